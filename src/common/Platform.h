@@ -1,0 +1,34 @@
+#pragma once
+// Everything the platform does that would block or vary in a test: message boxes,
+// the input box, the beep, modal windows, the clock, the locale and starting
+// another program. The desktop implementation lives with the windows; tests use a
+// scripted fake that records what was shown.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+class QWidget;
+
+class Platform {
+public:
+    enum class Icon { None, Information, Question, Warning, Critical };
+    enum class Buttons { Ok, YesNo, YesNoCancel };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Platform() = default;
+
+    // Message boxes carry the program's name as their title. defaultAnswer picks the
+    // default button; Answer::Ok means the toolkit's usual default.
+    virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons,
+                              Answer defaultAnswer = Answer::Ok) = 0;
+    // Returns an empty text when the user cancels.
+    virtual QString inputBox(const QString &prompt, const QString &defaultAnswer) = 0;
+    virtual void beep() = 0;
+    // Shows the window modally and returns when it has closed.
+    virtual void showModal(QWidget &window) = 0;
+    virtual QDateTime now() = 0;
+    virtual QLocale locale() = 0;
+    // Starts a program without arguments and without waiting; on failure returns
+    // false with the platform's error number and description.
+    virtual bool startProgram(const QString &path, int &errorNumber, QString &errorText) = 0;
+};

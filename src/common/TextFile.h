@@ -1,0 +1,86 @@
+#pragma once
+// The one place that reads and writes the program's text files.
+// File text is Windows-1250 bytes. A line ends at CR LF or at a lone CR; a lone LF
+// stays inside its line. Writing a line appends CR LF. Trimming removes blanks
+// (the space character) only. Every failure throws FileFailure carrying the
+// platform's error number and description.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+namespace textfile {
+
+extern const QByteArray CRLF;
+
+struct FileFailure : std::exception {
+    int number = 0;
+    QString description;
+    FileFailure(int number, QString description);
+    // Takes errno (or the device's error when errno says nothing) right after a failed call.
+    static FileFailure fromDevice(const QFileDevice &device);
+    static FileFailure fromErrno(int err);
+    const char *what() const noexcept override { return "file failure"; }
+};
+
+QByteArray trimBlanks(const QByteArray &text);
+QByteArray trimLeadingBlanks(const QByteArray &text);
+
+// Splits text into lines by the rules above; a final line end adds no empty line.
+QList<QByteArray> splitLines(const QByteArray &text);
+
+bool exists(const QString &path);
+bool isDirectory(const QString &path);
+
+QByteArray readAll(const QString &path);
+
+// Replaces (or creates) the file through a temporary file beside it, so a failure
+// never leaves it half-written; an existing file keeps its permissions, and a file
+// the user may not write is refused just as an in-place write would be.
+void replaceFile(const QString &path, const QByteArray &bytes);
+
+// Appends to the file, creating it when missing.
+void appendToFile(const QString &path, const QByteArray &bytes);
+
+void removeFile(const QString &path);
+
+// Reads a file line by line without holding it whole.
+class LineReader {
+public:
+    explicit LineReader(const QString &path); // throws when the file cannot be opened
+    explicit LineReader(QIODevice &device);   // reads an already open device
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool next(QByteArray &line); // false at the end of the file
+    qint64 size() const;
+
+private:
+    bool fill();
+    std::unique_ptr<QFile> ownFile_;
+    QIODevice *device_ = nullptr;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    bool eof_ = false;
+};
+
+// An output file open for one command: created/truncated or appended to.
+class OutputFile {
+public:
+    enum Mode { Truncate, Append };
+    OutputFile(const QString &path, Mode mode); // throws
+    void write(const QByteArray &bytes);        // throws
+    void writeLine(const QByteArray &line);     // line + CR LF; throws
+    void close();                               // throws when buffered data cannot be written
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+    QFile file_;
+};
+
+} // namespace textfile

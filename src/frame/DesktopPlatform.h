@@ -1,0 +1,15 @@
+#pragma once
+// The real platform: Qt message boxes and input box, the system beep, modal
+// windows, the system clock and locale, and detached processes.
+#include "Platform.h"
+
+class DesktopPlatform final : public Platform {
+public:
+    Answer messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
+    QString inputBox(const QString &prompt, const QString &defaultAnswer) override;
+    void beep() override;
+    void showModal(QWidget &window) override;
+    QDateTime now() override;
+    QLocale locale() override;
+    bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
+};

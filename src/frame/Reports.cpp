@@ -1,0 +1,45 @@
+#include "Reports.h"
+
+#include "Cp1250.h"
+#include "Formats.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+QByteArray LogStampLine(Module1 &m, Platform &platform)
+{
+    const QString stamp = QStringLiteral("=== ") + m.ProgramTitle + QStringLiteral("  ") +
+                          dateTimeText(platform.locale(), platform.now()) + QStringLiteral("  ") +
+                          currentDirText() + QStringLiteral(" ===");
+    return cp1250::fromUnicode(stamp);
+}
+
+void WriteLog(Module1 &m, Platform &platform, const QByteArray &text)
+{
+    QByteArray entry = LogStampLine(m, platform);
+    entry += textfile::CRLF;
+    entry += text;
+    entry += textfile::CRLF;
+    try {
+        textfile::appendToFile(m.LogPath, entry);
+    } catch (const textfile::FileFailure &) {
+        // Nothing more to tell: the message box has been shown already.
+    }
+}
+
+void ReportError(Module1 &m, Platform &platform, const QString &first, const QString &second,
+                 const textfile::FileFailure &error)
+{
+    const QString message = error.description + QStringLiteral(" (") + QString::number(error.number) +
+                            QStringLiteral(")") + kCrLf + first + kCrLf + second;
+    platform.messageBox(message, Platform::Icon::Warning, Platform::Buttons::Ok);
+    WriteLog(m, platform, cp1250::fromUnicode(QStringLiteral("=!! ") + message + kCrLf + QStringLiteral("!!!") + kCrLf));
+}
+
+void ReportProblem(Module1 &m, Platform &platform, const QString &first, const QString &second)
+{
+    const QString message = first + kCrLf + second;
+    platform.messageBox(message, Platform::Icon::Warning, Platform::Buttons::Ok);
+    WriteLog(m, platform, cp1250::fromUnicode(QStringLiteral("=! ") + message + kCrLf + QStringLiteral("!!") + kCrLf));
+}

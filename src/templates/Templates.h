@@ -1,0 +1,30 @@
+#pragma once
+// Template files: the transcript header ids found in the fixed-files directory,
+// the selected header's path, the copy of a template into a page with the date
+// filled in, and the question before a job overwrites an output file.
+#include "Module1.h"
+#include "Platform.h"
+#include "TextFile.h"
+
+#include <QString>
+#include <QStringList>
+
+// The header ids of the files THPrefix + id + ".zvt" in dir, matched and sorted
+// without regard to letter case; a file named only prefix and ".zvt" gives none.
+QStringList ListTHIds(const QString &dir, const QString &prefix);
+
+// Fills m.THIds from FilesDir (keeping the single default id "czat" when no file is
+// found), sets THLast, selects entry 0 and calls SetTHPath.
+void CreateTHList(Module1 &m);
+
+// THPath := FilesDir + THPrefix + id of entry THIndex + ".zvt".
+void SetTHPath(Module1 &m);
+
+// Copies the template at path to out, line by line with CR LF after each, the first
+// "yyyy-mm-dd" of each line overwritten by m.DateText; returns the lines written.
+// A missing template writes nothing and returns 0. Throws FileFailure.
+int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out);
+
+// Asks before an existing file is overwritten; true means "stop". An empty name
+// becomes "czat.html" in the caller's variable.
+bool ConfirmNewFile(Platform &platform, QString &name);

@@ -1,0 +1,48 @@
+#include "WidgetText.h"
+
+#include <QtTest>
+
+class TestWidgetText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lines") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone lf and cr") << QByteArray("a\nb\rc\r\n");
+        QTest::newRow("nul") << QByteArray("x\0y\r\n", 5);
+        QTest::newRow("polish") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n");
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        QTest::newRow("every byte") << all;
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(widgettext::fromWidget(widgettext::toWidget(bytes)), bytes);
+    }
+
+    void nulAndLoneLfDoNotBreakTheText()
+    {
+        const QString shown = widgettext::toWidget(QByteArray("a\0b\nc", 5));
+        QCOMPARE(shown.size(), 5);
+        QVERIFY(!shown.contains(QChar(0)));
+        QVERIFY(!shown.contains(QLatin1Char('\n')));
+    }
+
+    void widgetBreaksBecomeCrLf()
+    {
+        const QString text = QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") + QChar(0x2028) +
+                             QStringLiteral("c\r\nd\n");
+        QCOMPARE(widgettext::fromWidget(text), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+    }
+
+    void unmappableBecomesReference()
+    {
+        QCOMPARE(widgettext::fromWidget(QString::fromUcs4(U"\u4E2D\U0001F600", 2)), QByteArray("&#20013;&#128512;"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWidgetText)
+#include "tst_widgettext.moc"

@@ -1,0 +1,44 @@
+#pragma once
+// A scripted platform for tests: answers message and input boxes from queues,
+// hands modal windows to the test, keeps a fixed clock and locale, and records
+// everything shown.
+#include "Platform.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+class FakePlatform final : public Platform {
+public:
+    struct Shown {
+        QString text;
+        Icon icon;
+        Buttons buttons;
+        Answer defaultAnswer;
+    };
+
+    QList<Shown> messages;
+    QQueue<Answer> answers;       // next answers; when empty, Ok / Yes
+    QStringList prompts;          // input box prompts shown
+    QStringList defaults;         // their default answers
+    QQueue<QString> inputAnswers; // when empty, the box is cancelled (empty answer)
+    int beeps = 0;
+    // Each modal window shown takes the next handler; it acts on the window and closes it.
+    QQueue<std::function<void(QWidget &)>> modalHandlers;
+    QList<QWidget *> modalWindows;
+    QDateTime clock{QDate(2005, 1, 3), QTime(20, 15, 7)};
+    QLocale loc{QLocale::English, QLocale::UnitedStates};
+    QStringList started;
+    bool startSucceeds = true;
+
+    Answer messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
+    QString inputBox(const QString &prompt, const QString &defaultAnswer) override;
+    void beep() override { ++beeps; }
+    void showModal(QWidget &window) override;
+    QDateTime now() override { return clock; }
+    QLocale locale() override { return loc; }
+    bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
+
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+};
