@@ -1,0 +1,43 @@
+#pragma once
+// Automatic joining: stage A to B (mail files to dated piece files) and stage B to C
+// (pieces to pages). Both take the joining window's list text and give back its new
+// text, the one-line message and the label states; they show no window of their own
+// (message boxes go through the platform).
+#include "Module1.h"
+#include "Platform.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// What the joining window keeps from one opening to the next.
+struct JoiningState {
+    int PageCount = 0;
+    QString LastPage;
+};
+
+// The joining window's text box and message line as a stage sees them.
+struct StageIO {
+    QByteArray text;         // in: the list; out: the report (only when textChanged)
+    bool textChanged = false;
+    QString message;         // lblMsg after the stage
+    // "No such file ": the name to select in the list text (0-based, in characters).
+    qsizetype selectStart = -1;
+    qsizetype selectLength = 0;
+    bool finished = false;   // the stage ran to its end (labels change colour)
+    // Called with a file name while it is being worked on, so the window can show it.
+    std::function<void(const QString &)> progress;
+};
+
+// Stage A to B. Returns true when the stage must stop (nothing to do or a failure).
+bool RunA(Module1 &m, Platform &platform, StageIO &io);
+
+struct JoinChoices {
+    bool keepPieces = false;  // letter B light cyan: piece files stay after the stage
+    bool nameByStamp = false; // letter C light cyan: pages named by day and time, replaced
+    QString pagePrefix;       // header id followed by "-"
+};
+
+// Stage B to C. Fills state.PageCount and state.LastPage when it runs.
+void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io);
