@@ -39,27 +39,23 @@ struct Failure {
     QString text;
 };
 
-void printErr(const QString &text)
-{
+void printErr(const QString &text) {
     std::fprintf(stderr, "zorvik-notes: %s\n", text.toUtf8().constData());
 }
 
-void appendInt16(QByteArray &out, int value)
-{
+void appendInt16(QByteArray &out, int value) {
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
 }
 
-void appendInt32(QByteArray &out, qint32 value)
-{
+void appendInt32(QByteArray &out, qint32 value) {
     const quint32 v = static_cast<quint32>(value);
     for (int i = 0; i < 4; ++i)
         out.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // One line of a note file as Windows-1250 bytes, or a failure naming the place.
-QByteArray encodeLine(const QString &line, const QString &where)
-{
+QByteArray encodeLine(const QString &line, const QString &where) {
     QByteArray out;
     for (const char32_t cp : line.toUcs4()) {
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
@@ -76,8 +72,7 @@ QByteArray encodeLine(const QString &line, const QString &where)
     return out;
 }
 
-notes::Note readNoteFile(const QString &path)
-{
+notes::Note readNoteFile(const QString &path) {
     const QString name = QFileInfo(path).fileName();
     QByteArray raw;
     try {
@@ -111,15 +106,14 @@ notes::Note readNoteFile(const QString &path)
     return note;
 }
 
-QByteArray buildArchive(const QString &notesDir, int &count)
-{
+QByteArray buildArchive(const QString &notesDir, int &count) {
     const QDir dir(notesDir);
     if (!dir.exists())
         throw Failure{QStringLiteral("%1: no such directory").arg(notesDir)};
     QStringList names = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString &n) { return !n.endsWith(QLatin1String(".txt")); }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString &n) { return !n.endsWith(QLatin1String(".txt")); }),
+        names.end());
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
     if (names.isEmpty())
         throw Failure{QStringLiteral("%1: no note files (*.txt)").arg(notesDir)};
@@ -139,8 +133,7 @@ QByteArray buildArchive(const QString &notesDir, int &count)
 }
 
 // The viewer's program image: the file without the archive it may already carry.
-QByteArray programImage(const QString &viewer)
-{
+QByteArray programImage(const QString &viewer) {
     QFile file(viewer);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -163,8 +156,7 @@ QByteArray programImage(const QString &viewer)
     }
 }
 
-int pack(const QString &viewer, const QString &notesDir, const QString &output)
-{
+int pack(const QString &viewer, const QString &notesDir, const QString &output) {
     int count = 0;
     const QByteArray archive = buildArchive(notesDir, count);
     const QByteArray image = programImage(viewer);
@@ -181,8 +173,7 @@ int pack(const QString &viewer, const QString &notesDir, const QString &output)
     return 0;
 }
 
-int list(const QString &path)
-{
+int list(const QString &path) {
     const notes::ReadResult result = notes::readArchiveFile(path);
     if (result.status == notes::ReadResult::Status::NoArchive) {
         printErr(QStringLiteral("%1: carries no notes archive (the marker \"zvqm\" is not 8 bytes before its end)")
@@ -209,8 +200,7 @@ int list(const QString &path)
     return 0;
 }
 
-int usage()
-{
+int usage() {
     std::fprintf(stderr, "usage: zorvik-notes pack VIEWER NOTES_DIR [OUTPUT]\n"
                          "       zorvik-notes list FILE\n");
     return 2;
@@ -218,8 +208,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

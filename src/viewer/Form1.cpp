@@ -14,8 +14,7 @@
 
 namespace {
 
-void setBackground(QWidget *widget, QRgb rgb)
-{
+void setBackground(QWidget *widget, QRgb rgb) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, QColor(rgb));
     widget->setPalette(palette);
@@ -23,8 +22,7 @@ void setBackground(QWidget *widget, QRgb rgb)
 
 } // namespace
 
-QString programName(const QString &exePath)
-{
+QString programName(const QString &exePath) {
     const QFileInfo info(exePath);
 #ifdef Q_OS_WIN
     return info.completeBaseName();
@@ -33,14 +31,12 @@ QString programName(const QString &exePath)
 #endif
 }
 
-QString ownExecutablePath(const QString &programDir, const QString &exeFileName)
-{
+QString ownExecutablePath(const QString &programDir, const QString &exeFileName) {
     return withTrailingSeparator(programDir) + exeFileName;
 }
 
 Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
-    : QWidget(parent), platform_(platform), exePath_(exePath)
-{
+    : QWidget(parent), platform_(platform), exePath_(exePath) {
     setWindowTitle(programName(exePath));
 
     lstN = new QListWidget(this);
@@ -75,8 +71,7 @@ Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
     resize(twips(8490), twips(4845));
 }
 
-bool Form1::Form_Load()
-{
+bool Form1::Form_Load() {
     const notes::ReadResult result = notes::readArchiveFile(exePath_);
     if (result.status == notes::ReadResult::Status::NoArchive) {
         platform_.messageBox(QStringLiteral("Wrong ID: ") + widgettext::toWidget(result.foundMarker),
@@ -102,8 +97,7 @@ bool Form1::Form_Load()
     return true;
 }
 
-void Form1::lstN_Click()
-{
+void Form1::lstN_Click() {
     const int row = lstN->currentRow();
     if (row < 0)
         return;
@@ -113,14 +107,12 @@ void Form1::lstN_Click()
         txtA->setPlainText(widgettext::toWidget(NoteTexts[row]));
 }
 
-void Form1::resizeEvent(QResizeEvent *event)
-{
+void Form1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-void Form1::Form_Resize()
-{
+void Form1::Form_Resize() {
     const int W = width();
     const int H = height();
     if (H > 0)

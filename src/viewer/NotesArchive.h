@@ -43,10 +43,10 @@ enum FailureNumber : int {
 struct ReadResult {
     enum class Status { Ok, NoArchive, Failed };
     Status status = Status::Ok;
-    QList<Note> notes;       // in archive order; for Failed, those read before the fault
-    QByteArray foundMarker;  // for NoArchive: the bytes found where the marker belongs
-    int failureNumber = 0;   // for Failed
-    QString failureText;     // for Failed
+    QList<Note> notes;      // in archive order; for Failed, those read before the fault
+    QByteArray foundMarker; // for NoArchive: the bytes found where the marker belongs
+    int failureNumber = 0;  // for Failed
+    QString failureText;    // for Failed
     bool ranIntoMarker = false;
 
     bool ok() const { return status == Status::Ok; }

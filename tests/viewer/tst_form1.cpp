@@ -14,30 +14,28 @@
 
 namespace {
 
-QByteArray le16(int v)
-{
+QByteArray le16(int v) {
     return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
 }
 
-QByteArray le32(qint32 v)
-{
+QByteArray le32(qint32 v) {
     QByteArray b;
     for (int i = 0; i < 4; ++i)
         b.append(char((quint32(v) >> (8 * i)) & 0xFF));
     return b;
 }
 
-QByteArray record(const QByteArray &title, const QByteArray &text)
-{
+QByteArray record(const QByteArray &title, const QByteArray &text) {
     return le16(int(title.size())) + title + le16(int(text.size())) + text;
 }
 
-QByteArray archive(const QByteArray &records)
-{
+QByteArray archive(const QByteArray &records) {
     return records + "zvqm" + le32(qint32(records.size()));
 }
 
-const QByteArray kImage("\x7f" "ELF viewer program image", 25);
+const QByteArray kImage("\x7f"
+                        "ELF viewer program image",
+                        25);
 
 const QList<QPair<QByteArray, QByteArray>> kNotes = {
     {"== Zorvik", "Zorvik joins chat transcripts.\r\n\r\nRead on.\r\n"},
@@ -45,8 +43,7 @@ const QList<QPair<QByteArray, QByteArray>> kNotes = {
     {"07A Polskie litery", "Alt+A daje \xb9, Alt+Shift+Z daje \xaf.\r\n"},
 };
 
-QByteArray manual()
-{
+QByteArray manual() {
     QByteArray records;
     for (const auto &[title, text] : kNotes)
         records += record(title, text);
@@ -60,8 +57,7 @@ class TestForm1 : public QObject {
     QTemporaryDir dir_;
     FakePlatform platform_;
 
-    QString viewer(const QByteArray &bytes, const QString &name = QStringLiteral("ZorvikHelp"))
-    {
+    QString viewer(const QByteArray &bytes, const QString &name = QStringLiteral("ZorvikHelp")) {
         const QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
@@ -69,37 +65,32 @@ class TestForm1 : public QObject {
         return path;
     }
 
-    static QStringList titles(const Form1 &w)
-    {
+    static QStringList titles(const Form1 &w) {
         QStringList out;
         for (int i = 0; i < w.lstN->count(); ++i)
             out.append(w.lstN->item(i)->text());
         return out;
     }
 
-    static QStringList expectedTitles()
-    {
+    static QStringList expectedTitles() {
         QStringList out;
         for (const auto &note : kNotes)
             out.append(widgettext::toLabel(note.first));
         return out;
     }
 
-    static void clickTitle(Form1 &w, int row)
-    {
+    static void clickTitle(Form1 &w, int row) {
         const QRect rect = w.lstN->visualItemRect(w.lstN->item(row));
         QTest::mouseClick(w.lstN->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         QVERIFY(dir_.isValid());
         platform_ = FakePlatform{};
     }
 
-    void opensWithTheFirstNote()
-    {
+    void opensWithTheFirstNote() {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         QVERIFY(platform_.messages.isEmpty());
@@ -109,8 +100,7 @@ private Q_SLOTS:
         QCOMPARE(widgettext::fromWidget(w.txtA->toPlainText()), kNotes[0].second);
     }
 
-    void selectingShowsEachNoteAsStored()
-    {
+    void selectingShowsEachNoteAsStored() {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();
@@ -124,8 +114,7 @@ private Q_SLOTS:
         QCOMPARE(w.txtA->toPlainText(), QStringLiteral("Zorvik joins chat transcripts.\n\nRead on.\n"));
     }
 
-    void typedTextIsNotKept()
-    {
+    void typedTextIsNotKept() {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();
@@ -140,8 +129,7 @@ private Q_SLOTS:
         QCOMPARE(widgettext::fromWidget(w.txtA->toPlainText()), kNotes[1].second);
     }
 
-    void emptyArchiveOpensEmpty()
-    {
+    void emptyArchiveOpensEmpty() {
         Form1 w(platform_, viewer(kImage + archive({})));
         QVERIFY(w.Form_Load());
         QVERIFY(platform_.messages.isEmpty());
@@ -150,8 +138,7 @@ private Q_SLOTS:
         QVERIFY(w.txtA->toPlainText().isEmpty());
     }
 
-    void missingMarkerEndsTheProgram()
-    {
+    void missingMarkerEndsTheProgram() {
         Form1 w(platform_, viewer(kImage + "abcd" + le32(0)));
         QVERIFY(!w.Form_Load());
         QCOMPARE(platform_.messages.size(), 1);
@@ -160,22 +147,18 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
     }
 
-    void damagedArchive_data()
-    {
+    void damagedArchive_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("listed");
         const QByteArray good = record("01 Start", "text\r\n");
-        QTest::newRow("record area before the file start")
-            << QByteArray("zvqm") + le32(50) << 63 << QStringList();
+        QTest::newRow("record area before the file start") << QByteArray("zvqm") + le32(50) << 63 << QStringList();
         QTest::newRow("negative length after a good note")
             << kImage + archive(good + le16(-2) + "xx") << 5 << QStringList{QStringLiteral("01 Start")};
-        QTest::newRow("record past the end of the file")
-            << kImage + archive(good + le16(3) + "abc" + le16(4000) + "x") << 62
-            << QStringList{QStringLiteral("01 Start")};
+        QTest::newRow("record past the end of the file") << kImage + archive(good + le16(3) + "abc" + le16(4000) + "x")
+                                                         << 62 << QStringList{QStringLiteral("01 Start")};
     }
-    void damagedArchive()
-    {
+    void damagedArchive() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, number);
         QFETCH(QStringList, listed);
@@ -190,8 +173,7 @@ private Q_SLOTS:
         QVERIFY(w.txtA->toPlainText().isEmpty());
     }
 
-    void unreadableExecutableIsAWarning()
-    {
+    void unreadableExecutableIsAWarning() {
         Form1 w(platform_, dir_.filePath(QStringLiteral("not-there")));
         QVERIFY(w.Form_Load());
         QCOMPARE(platform_.messages.size(), 1);
@@ -201,8 +183,7 @@ private Q_SLOTS:
         QCOMPARE(w.lstN->count(), 0);
     }
 
-    void recordRunningIntoTheMarkerIsListedQuietly()
-    {
+    void recordRunningIntoTheMarkerIsListedQuietly() {
         const QByteArray records = record("01 Start", "a\r\n") + le16(2) + "AB" + le16(3) + "x";
         Form1 w(platform_, viewer(kImage + archive(records)));
         QVERIFY(w.Form_Load());
@@ -210,8 +191,7 @@ private Q_SLOTS:
         QCOMPARE(titles(w), (QStringList{QStringLiteral("01 Start"), QStringLiteral("AB")}));
     }
 
-    void titleIsTheExecutableName()
-    {
+    void titleIsTheExecutableName() {
         const QByteArray bytes = kImage + manual();
 #ifdef Q_OS_WIN
         const QString renamed = QStringLiteral("Handbook.exe");
@@ -226,28 +206,25 @@ private Q_SLOTS:
         QCOMPARE(titles(copy), expectedTitles());
     }
 
-    void ownExecutablePath_data()
-    {
+    void ownExecutablePath_data() {
         QTest::addColumn<QString>("dir");
         QTest::addColumn<QString>("expected");
         const QString sep = QDir::separator();
-        QTest::newRow("ordinary directory") << QStringLiteral("/opt/zorvik")
-                                            << QStringLiteral("/opt/zorvik") + sep + QStringLiteral("ZorvikHelp");
+        QTest::newRow("ordinary directory")
+            << QStringLiteral("/opt/zorvik") << QStringLiteral("/opt/zorvik") + sep + QStringLiteral("ZorvikHelp");
         QTest::newRow("root directory") << QStringLiteral("/") << QStringLiteral("/ZorvikHelp");
 #ifdef Q_OS_WIN
         QTest::newRow("drive root") << QStringLiteral("C:\\") << QStringLiteral("C:\\ZorvikHelp");
         QTest::newRow("drive root, slash") << QStringLiteral("C:/") << QStringLiteral("C:/ZorvikHelp");
 #endif
     }
-    void ownExecutablePath()
-    {
+    void ownExecutablePath() {
         QFETCH(QString, dir);
         QFETCH(QString, expected);
         QCOMPARE(::ownExecutablePath(dir, QStringLiteral("ZorvikHelp")), expected);
     }
 
-    void layoutFollowsTheWindow()
-    {
+    void layoutFollowsTheWindow() {
         Form1 w(platform_, viewer(kImage + manual()));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -268,8 +245,7 @@ private Q_SLOTS:
         QCOMPARE(w.txtA->height(), 500 - top);
     }
 
-    void contentsReachAccessibility()
-    {
+    void contentsReachAccessibility() {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();

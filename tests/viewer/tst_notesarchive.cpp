@@ -8,26 +8,22 @@
 
 namespace {
 
-QByteArray le16(int v)
-{
+QByteArray le16(int v) {
     return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
 }
 
-QByteArray le32(qint32 v)
-{
+QByteArray le32(qint32 v) {
     QByteArray b;
     for (int i = 0; i < 4; ++i)
         b.append(char((quint32(v) >> (8 * i)) & 0xFF));
     return b;
 }
 
-QByteArray record(const QByteArray &title, const QByteArray &text)
-{
+QByteArray record(const QByteArray &title, const QByteArray &text) {
     return le16(int(title.size())) + title + le16(int(text.size())) + text;
 }
 
-QByteArray archive(const QByteArray &records)
-{
+QByteArray archive(const QByteArray &records) {
     return records + "zvqm" + le32(qint32(records.size()));
 }
 
@@ -37,9 +33,8 @@ const QByteArray kImage("MZ\x90\x00 program image \x00\x01\x02 zvqm inside the i
 
 class TestNotesArchive : public QObject {
     Q_OBJECT
-private Q_SLOTS:
-    void seventeenByteExample()
-    {
+  private Q_SLOTS:
+    void seventeenByteExample() {
         const QByteArray bytes = QByteArray::fromHex("020041420300780D0A") + "zvqm" + QByteArray::fromHex("09000000");
         QCOMPARE(bytes.size(), 17);
         for (const QByteArray &file : {bytes, kImage + bytes}) {
@@ -52,11 +47,11 @@ private Q_SLOTS:
         }
     }
 
-    void notesInArchiveOrder()
-    {
+    void notesInArchiveOrder() {
         const QByteArray polish("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\n");
-        const notes::ReadResult r = notes::readArchive(
-            kImage + archive(record("== Zorvik", "intro\r\n") + record("02 Zeta", polish) + record("01 Alpha", "a\r\n")));
+        const notes::ReadResult r =
+            notes::readArchive(kImage + archive(record("== Zorvik", "intro\r\n") + record("02 Zeta", polish) +
+                                                record("01 Alpha", "a\r\n")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 3);
         QCOMPARE(r.notes[1].title, QByteArray("02 Zeta"));
@@ -64,8 +59,7 @@ private Q_SLOTS:
         QCOMPARE(r.notes[2].title, QByteArray("01 Alpha"));
     }
 
-    void emptyArchive()
-    {
+    void emptyArchive() {
         for (const QByteArray &file : {archive({}), kImage + archive({})}) {
             const notes::ReadResult r = notes::readArchive(file);
             QVERIFY(r.ok());
@@ -73,8 +67,7 @@ private Q_SLOTS:
         }
     }
 
-    void emptyTitleAndText()
-    {
+    void emptyTitleAndText() {
         const notes::ReadResult r = notes::readArchive(kImage + archive(record("", "") + record("T", "")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 2);
@@ -82,8 +75,7 @@ private Q_SLOTS:
         QCOMPARE(r.notes[1].title, QByteArray("T"));
     }
 
-    void longestTitle()
-    {
+    void longestTitle() {
         const QByteArray title(32767, 't');
         const notes::ReadResult r = notes::readArchive(kImage + archive(record(title, "x\r\n")));
         QVERIFY(r.ok());
@@ -92,8 +84,7 @@ private Q_SLOTS:
         QCOMPARE(r.notes[0].text, QByteArray("x\r\n"));
     }
 
-    void noMarker_data()
-    {
+    void noMarker_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("found");
         QTest::newRow("plain program") << kImage << kImage.right(8).left(4);
@@ -102,8 +93,7 @@ private Q_SLOTS:
         QTest::newRow("seven bytes") << QByteArray("zvqm\0\0\0", 7) << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray();
     }
-    void noMarker()
-    {
+    void noMarker() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, found);
         const notes::ReadResult r = notes::readArchive(file);
@@ -112,14 +102,12 @@ private Q_SLOTS:
         QVERIFY(r.notes.isEmpty());
     }
 
-    void damaged_data()
-    {
+    void damaged_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("titlesRead");
         const QByteArray good = record("01 Good", "fine\r\n");
-        QTest::newRow("record area before the file start")
-            << QByteArray("zvqm") + le32(1) << 63 << QStringList();
+        QTest::newRow("record area before the file start") << QByteArray("zvqm") + le32(1) << 63 << QStringList();
         QTest::newRow("record area one byte too long")
             << kImage + good + "zvqm" + le32(qint32(kImage.size() + good.size() + 1)) << 63 << QStringList();
         QTest::newRow("negative record area length") << kImage + good + "zvqm" + le32(-1) << 63 << QStringList();
@@ -132,13 +120,11 @@ private Q_SLOTS:
         // and counts far more bytes than the file has.
         QTest::newRow("text length past the end")
             << kImage + archive(good + le16(2) + "AB") << 62 << QStringList{QStringLiteral("01 Good")};
-        QTest::newRow("title past the end")
-            << kImage + archive(le16(20) + "short") << 62 << QStringList();
+        QTest::newRow("title past the end") << kImage + archive(le16(20) + "short") << 62 << QStringList();
         QTest::newRow("length field cut by the end of the file")
             << kImage + archive(good + QByteArray(1, '\x01')) << 62 << QStringList{QStringLiteral("01 Good")};
     }
-    void damaged()
-    {
+    void damaged() {
         QFETCH(QByteArray, file);
         QFETCH(int, number);
         QFETCH(QStringList, titlesRead);
@@ -152,8 +138,7 @@ private Q_SLOTS:
         QCOMPARE(titles, titlesRead);
     }
 
-    void recordRunningIntoTheMarkerIsTheLast()
-    {
+    void recordRunningIntoTheMarkerIsTheLast() {
         // The last text length counts 3 bytes where the area has 1 left: "x" and
         // two bytes of the marker.
         const QByteArray records = record("Q", "q") + le16(2) + "AB" + le16(3) + "x";
@@ -165,8 +150,7 @@ private Q_SLOTS:
         QCOMPARE(r.notes[1].text, QByteArray("xzv"));
     }
 
-    void readsFiles()
-    {
+    void readsFiles() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("viewer"));
         QFile file(path);
@@ -183,8 +167,7 @@ private Q_SLOTS:
         QCOMPARE(missing.failureNumber, ENOENT);
     }
 
-    void archiveStart()
-    {
+    void archiveStart() {
         QByteArray withArchive = kImage + archive(record("AB", "x\r\n"));
         QByteArray plain = kImage;
         QByteArray bad = kImage + "zvqm" + le32(1000);
@@ -197,8 +180,7 @@ private Q_SLOTS:
 
     // Whatever the bytes, the reader ends with a verdict and never hands out more
     // than the file holds.
-    void anyBytesAreSafe()
-    {
+    void anyBytesAreSafe() {
         QRandomGenerator random(1234);
         for (int round = 0; round < 3000; ++round) {
             QByteArray records(int(random.bounded(40)), Qt::Uninitialized);
@@ -207,7 +189,8 @@ private Q_SLOTS:
             // Small lengths now and then, so that some records are whole.
             if (records.size() >= 2 && random.bounded(2))
                 records[1] = char(random.bounded(2));
-            const qint32 n = random.bounded(3) == 0 ? qint32(random.generate()) : qint32(records.size() + random.bounded(-3, 4));
+            const qint32 n =
+                random.bounded(3) == 0 ? qint32(random.generate()) : qint32(records.size() + random.bounded(-3, 4));
             const QByteArray file = QByteArray(int(random.bounded(4)), 'I') + records + "zvqm" + le32(n);
             const notes::ReadResult r = notes::readArchive(file);
             qsizetype held = 0;

@@ -14,8 +14,7 @@ struct Run {
     QString err;
 };
 
-Run tool(const QStringList &args)
-{
+Run tool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral(ZORVIK_NOTES_TOOL), args);
     Run r;
@@ -27,20 +26,20 @@ Run tool(const QStringList &args)
     return r;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QByteArray kImage("\x7f" "ELF a viewer's program image\0\1\2", 32);
+const QByteArray kImage("\x7f"
+                        "ELF a viewer's program image\0\1\2",
+                        32);
 
 } // namespace
 
@@ -50,9 +49,8 @@ class TestNotesTool : public QObject {
     QString notesDir_;
     QString viewer_;
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         QVERIFY(dir_.isValid());
         notesDir_ = dir_.filePath(QStringLiteral("notes"));
         QDir(notesDir_).removeRecursively();
@@ -61,15 +59,15 @@ private Q_SLOTS:
         writeFile(notesDir_ + QStringLiteral("/10-keys.txt"),
                   "07A Polskie litery\nAlt+A daje \xc4\x85, Alt+Shift+Z daje \xc5\xbb.\n\n  Wci\xc4\x99ty wiersz\n");
         writeFile(notesDir_ + QStringLiteral("/00-intro.txt"), "== Zorvik\r\nFirst line\r\nsecond line");
-        writeFile(notesDir_ + QStringLiteral("/05-start.txt"), "01 Start\n\xe2\x80\x9eQuoted\xe2\x80\x9d \xe2\x80\x93 dash\n");
+        writeFile(notesDir_ + QStringLiteral("/05-start.txt"),
+                  "01 Start\n\xe2\x80\x9eQuoted\xe2\x80\x9d \xe2\x80\x93 dash\n");
         writeFile(notesDir_ + QStringLiteral("/README.md"), "not a note\n");
         viewer_ = dir_.filePath(QStringLiteral("ZorvikHelp"));
         writeFile(viewer_, kImage);
         QFile::setPermissions(viewer_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void packThenRead()
-    {
+    void packThenRead() {
         const QString out = dir_.filePath(QStringLiteral("Copy"));
         const Run r = tool({QStringLiteral("pack"), viewer_, notesDir_, out});
         QCOMPARE(r.exitCode, 0);
@@ -86,13 +84,13 @@ private Q_SLOTS:
         QCOMPARE(read.notes[1].title, QByteArray("01 Start"));
         QCOMPARE(read.notes[1].text, QByteArray("\x84Quoted\x94 \x96 dash\r\n"));
         QCOMPARE(read.notes[2].title, QByteArray("07A Polskie litery"));
-        QCOMPARE(read.notes[2].text, QByteArray("Alt+A daje \xb9, Alt+Shift+Z daje \xaf.\r\n\r\n  Wci\xeaty wiersz\r\n"));
+        QCOMPARE(read.notes[2].text,
+                 QByteArray("Alt+A daje \xb9, Alt+Shift+Z daje \xaf.\r\n\r\n  Wci\xeaty wiersz\r\n"));
         // The archive is exactly the records, the marker and N.
         QCOMPARE(packed.size(), kImage.size() + (4 + 9 + 25) + (4 + 8 + 17) + (4 + 18 + 54) + 8);
     }
 
-    void packingAgainReplacesTheNotes()
-    {
+    void packingAgainReplacesTheNotes() {
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
         const QByteArray once = readFile(viewer_);
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
@@ -107,8 +105,7 @@ private Q_SLOTS:
         QCOMPARE(notes::readArchive(readFile(viewer_)).notes.size(), 2);
     }
 
-    void listShowsTitlesAndSizes()
-    {
+    void listShowsTitlesAndSizes() {
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
         const Run r = tool({QStringLiteral("list"), viewer_});
         QCOMPARE(r.exitCode, 0);
@@ -118,12 +115,11 @@ private Q_SLOTS:
                                        "3 notes\n"));
     }
 
-    void badNotesAreRefused_data()
-    {
+    void badNotesAreRefused_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("character outside Windows-1250") << QByteArray("01 Title\nchat \xe4\xb8\xad\n")
-                                                        << QStringLiteral("20-bad.txt:2");
+        QTest::newRow("character outside Windows-1250")
+            << QByteArray("01 Title\nchat \xe4\xb8\xad\n") << QStringLiteral("20-bad.txt:2");
         QTest::newRow("tab") << QByteArray("01 Title\na\tb\n") << QStringLiteral("20-bad.txt:2");
         QTest::newRow("empty title") << QByteArray("\ntext\n") << QStringLiteral("20-bad.txt:1");
         QTest::newRow("title only") << QByteArray("01 Title\n") << QStringLiteral("20-bad.txt");
@@ -131,8 +127,7 @@ private Q_SLOTS:
         QTest::newRow("text too long") << QByteArray("01 Title\n") + QByteArray(32767, 'x') + "\n"
                                        << QStringLiteral("20-bad.txt");
     }
-    void badNotesAreRefused()
-    {
+    void badNotesAreRefused() {
         QFETCH(QByteArray, content);
         QFETCH(QString, complaint);
         writeFile(notesDir_ + QStringLiteral("/20-bad.txt"), content);
@@ -142,8 +137,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(viewer_), kImage);
     }
 
-    void damagedArchiveIsNotCut()
-    {
+    void damagedArchiveIsNotCut() {
         const QByteArray damaged = kImage + "zvqm" + QByteArray("\xff\x00\x00\x00", 4);
         writeFile(viewer_, damaged);
         const Run r = tool({QStringLiteral("pack"), viewer_, notesDir_});
@@ -152,13 +146,17 @@ private Q_SLOTS:
         QCOMPARE(readFile(viewer_), damaged);
     }
 
-    void listErrors()
-    {
+    void listErrors() {
         Run r = tool({QStringLiteral("list"), viewer_});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("no notes archive")), qPrintable(r.err));
 
-        writeFile(viewer_, kImage + QByteArray("\x02\x00" "AB" "\x00\x90", 6) + "zvqm" + QByteArray("\x06\0\0\0", 4));
+        writeFile(viewer_, kImage +
+                               QByteArray("\x02\x00"
+                                          "AB"
+                                          "\x00\x90",
+                                          6) +
+                               "zvqm" + QByteArray("\x06\0\0\0", 4));
         r = tool({QStringLiteral("list"), viewer_});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("(5)")), qPrintable(r.err));
@@ -168,8 +166,7 @@ private Q_SLOTS:
         QVERIFY(!r.err.isEmpty());
     }
 
-    void usage()
-    {
+    void usage() {
         for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("pack"), viewer_},
                                         QStringList{QStringLiteral("show"), viewer_}}) {
             const Run r = tool(args);
@@ -179,8 +176,7 @@ private Q_SLOTS:
     }
 
     // The viewer as built carries the manual as it stands in the sources.
-    void builtViewerCarriesTheManual()
-    {
+    void builtViewerCarriesTheManual() {
         const notes::ReadResult carried = notes::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
         QVERIFY2(carried.ok(), qPrintable(carried.failureText));
         QCOMPARE(carried.notes.size(), 46);
