@@ -66,7 +66,9 @@ Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
     txtA->setGeometry(twips(1200), twips(240), twips(7290), twips(4605));
 
     // The list's own selection, by mouse or keyboard, shows the note.
-    connect(lstN, &QListWidget::currentRowChanged, this, [this] { lstN_Click(); });
+    // Follows the selection, not the current row: the list makes its first row
+    // current when it takes the focus, which must not show a note by itself.
+    connect(lstN, &QListWidget::itemSelectionChanged, this, [this] { lstN_Click(); });
 
     resize(twips(8490), twips(4845));
 }
@@ -78,13 +80,9 @@ bool Form1::Form_Load() {
                              Platform::Icon::Critical, Platform::Buttons::Ok);
         return false;
     }
-    {
-        const QSignalBlocker quiet(lstN); // adding the first entry must not show it yet
-        for (const notes::Note &note : result.notes) {
-            NoteTexts.append(note.text);
-            lstN->addItem(widgettext::toLabel(note.title));
-        }
-        lstN->setCurrentRow(-1);
+    for (const notes::Note &note : result.notes) {
+        NoteTexts.append(note.text);
+        lstN->addItem(widgettext::toLabel(note.title));
     }
     if (result.status == notes::ReadResult::Status::Failed) {
         platform_.messageBox(result.failureText + QStringLiteral(" (") + QString::number(result.failureNumber) +
@@ -98,9 +96,10 @@ bool Form1::Form_Load() {
 }
 
 void Form1::lstN_Click() {
-    const int row = lstN->currentRow();
-    if (row < 0)
+    const QList<QListWidgetItem *> selected = lstN->selectedItems();
+    if (selected.isEmpty())
         return;
+    const int row = lstN->row(selected.first());
     txtT->setText(lstN->item(row)->text());
     txtT->setCursorPosition(0);
     if (row < NoteTexts.size())

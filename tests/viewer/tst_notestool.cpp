@@ -72,7 +72,9 @@ class TestNotesTool : public QObject {
         const Run r = tool({QStringLiteral("pack"), viewer_, notesDir_, out});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(readFile(viewer_), kImage); // the original stays as it was
+#ifndef Q_OS_WIN
         QVERIFY(QFileInfo(out).isExecutable());
+#endif
 
         const QByteArray packed = readFile(out);
         QVERIFY(packed.startsWith(kImage));
@@ -95,7 +97,9 @@ class TestNotesTool : public QObject {
         const QByteArray once = readFile(viewer_);
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
         QCOMPARE(readFile(viewer_), once);
+#ifndef Q_OS_WIN
         QVERIFY(QFileInfo(viewer_).isExecutable());
+#endif
 
         QVERIFY(QFile::remove(notesDir_ + QStringLiteral("/10-keys.txt")));
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
