@@ -11,6 +11,3 @@ add_custom_command(TARGET ZorvikHelp POST_BUILD
   COMMAND $<TARGET_FILE:zorvik-notes> pack $<TARGET_FILE:ZorvikHelp> ${PROJECT_SOURCE_DIR}/resources/manual
   COMMENT "Appending the user manual to ZorvikHelp"
   VERBATIM)
-
-# Installing must copy the file as built: stripping it would drop the notes.
-install(TARGETS ZorvikHelp RUNTIME DESTINATION bin)
