@@ -11,6 +11,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 constexpr int kClearWidth = 555;
 constexpr int kRowHeight = 315;
@@ -39,6 +46,18 @@ QString trimmedBlanks(const QString &text)
         --e;
     return text.mid(b, e - b);
 }
+
+// Qt leaves out hidden files itself; on Windows the system mark needs asking.
+bool isSystemFile([[maybe_unused]] const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(native.utf16()));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+#else
+    return false;
+#endif
+}
 } // namespace
 
 QStringList ListMatchingFiles(const QString &dir, const QString &pattern)
@@ -54,7 +73,9 @@ QStringList ListMatchingFiles(const QString &dir, const QString &pattern)
     // Without QDir::Hidden and QDir::System, hidden files (names beginning with a dot
     // on Unix) and special files are left out; without QDir::CaseSensitive the
     // patterns ignore letter case.
-    QStringList names = QDir(dir).entryList(filters, QDir::Files, QDir::NoSort);
+    const QDir directory(dir);
+    QStringList names = directory.entryList(filters, QDir::Files, QDir::NoSort);
+    names.removeIf([&](const QString &name) { return isSystemFile(directory.filePath(name)); });
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

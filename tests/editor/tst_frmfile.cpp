@@ -61,7 +61,8 @@ private Q_SLOTS:
         m_.ChooserPattern = QStringLiteral("*.html");
         frmFile w(m_);
         // Letter case ignored in the pattern and in the order; no hidden file, no directory.
-        QCOMPARE(entries(w), (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("C.HTML")}));
+        const QStringList expected{QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("C.HTML")};
+        QCOMPARE(entries(w), expected);
         QCOMPARE(w.windowTitle(), currentDirText());
     }
 

@@ -39,7 +39,21 @@ class TestFrmGG : public QObject {
         });
     }
 
-    static QStringList messageLines(const FakePlatform::Shown &shown) { return shown.text.split(QStringLiteral("\r\n")); }
+    // A report's lines after the error's own description.
+    static QStringList reportLines(const FakePlatform::Shown &shown)
+    {
+        return shown.text.split(QStringLiteral("\r\n")).mid(1);
+    }
+    static QStringList createGReport(const char *input)
+    {
+        return {QStringLiteral("When creating G: "), QString::fromLatin1(input), QStringLiteral("page.html")};
+    }
+    static QByteArray pageLine(int set, const QByteArray &alias, const QByteArray &text)
+    {
+        const QByteArray before = set == 0 ? "<font color=#000000><b>" : "<font color=#ff0000><b>";
+        const QByteArray between = set == 0 ? "</b></font>:<font color=#0000ff>" : "</b></font>:<font color=#ff00ff>";
+        return before + alias + between + text + "</font><br>\r\n";
+    }
 
     static const QByteArray kHeader;
     static const QByteArray kTrailer;
@@ -90,7 +104,8 @@ private Q_SLOTS:
         createG();
         QVERIFY(platform_.modalHandlers.isEmpty());
         QVERIFY(platform_.messages.isEmpty());
-        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + textfile::readAll(folder + QStringLiteral("/page.txt")) + kTrailer);
+        const QByteArray lines = textfile::readAll(folder + QStringLiteral("/page.txt"));
+        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + lines + kTrailer);
         QCOMPARE(loads_, QStringList{QStringLiteral("page.html")});
     }
 
@@ -106,7 +121,7 @@ private Q_SLOTS:
             QTest::mouseClick(window(w).cmdOK, Qt::LeftButton);
         });
         createG();
-        QVERIFY(textfile::readAll(m_.DocPath).contains("<font color=#000000><b>Ann Smith</b></font>:<font color=#0000ff> hej</font><br>\r\n"));
+        QVERIFY(textfile::readAll(m_.DocPath).contains(pageLine(0, "Ann Smith", " hej")));
     }
 
     void nothingConverted_data()
@@ -167,8 +182,7 @@ private Q_SLOTS:
         });
         createG();
         QCOMPARE(platform_.modalWindows.size(), 4);
-        QCOMPARE(textfile::readAll(m_.DocPath),
-                 kHeader + "<font color=#000000><b>Ola</b></font>:<font color=#0000ff> tak</font><br>\r\n" + kTrailer);
+        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + pageLine(0, "Ola", " tak") + kTrailer);
         QCOMPARE(m_.GGPath, QStringLiteral("other.txt")); // kept for the next command
     }
 
@@ -184,10 +198,8 @@ private Q_SLOTS:
         createGC();
         QVERIFY(platform_.messages.isEmpty());
         QCOMPARE(textfile::readAll(QStringLiteral("gg.txt")), QByteArray("X 1\r\nhej\r\nY 2\r\nok\r\n"));
-        QCOMPARE(textfile::readAll(m_.DocPath), kHeader +
-                                                   "<font color=#000000><b>X</b></font>:<font color=#0000ff> hej</font><br>\r\n"
-                                                   "<font color=#ff0000><b>Y</b></font>:<font color=#ff00ff> ok</font><br>\r\n" +
-                                                   kTrailer);
+        const QByteArray lines = pageLine(0, "X", " hej") + pageLine(1, "Y", " ok");
+        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + lines + kTrailer);
         QCOMPARE(loads_.size(), 1);
     }
 
@@ -251,7 +263,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("X 1\nhej"));
         createGC(); // the overwrite question is answered Yes
         QCOMPARE(platform_.messages.size(), 2);
-        QCOMPARE(messageLines(platform_.messages[1]).mid(1),
+        QCOMPARE(reportLines(platform_.messages[1]),
                  (QStringList{QStringLiteral("When creating GC: "), QStringLiteral("page.html")}));
         QCOMPARE(platform_.messages[1].icon, Platform::Icon::Warning);
         QVERIFY(platform_.modalWindows.isEmpty());
@@ -263,8 +275,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(QStringLiteral("page.html")));
         createG();
         QCOMPARE(platform_.messages.size(), 2); // the overwrite question, then the report
-        QCOMPARE(messageLines(platform_.messages[1]).mid(1),
-                 (QStringList{QStringLiteral("When creating G: "), QStringLiteral("gg.txt"), QStringLiteral("page.html")}));
+        QCOMPARE(reportLines(platform_.messages[1]), createGReport("gg.txt"));
         QVERIFY(platform_.modalWindows.isEmpty());
         QVERIFY(loads_.isEmpty());
         QVERIFY(textfile::readAll(m_.LogPath).contains("When creating G: \r\ngg.txt\r\npage.html\r\n!!!\r\n"));
@@ -275,8 +286,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(QStringLiteral("gg.txt")));
         createG();
         QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(messageLines(platform_.messages[0]).mid(1),
-                 (QStringList{QStringLiteral("When creating G: "), QStringLiteral("gg.txt"), QStringLiteral("page.html")}));
+        QCOMPARE(reportLines(platform_.messages[0]), createGReport("gg.txt"));
         QVERIFY(platform_.modalWindows.isEmpty());
         QVERIFY(loads_.isEmpty());
     }
@@ -293,8 +303,7 @@ private Q_SLOTS:
         createG();
         QVERIFY(closed);
         QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(messageLines(platform_.messages[0]).mid(1),
-                 (QStringList{QStringLiteral("When creating G: "), QStringLiteral("gg.txt"), QStringLiteral("page.html")}));
+        QCOMPARE(reportLines(platform_.messages[0]), createGReport("gg.txt"));
         // The command goes on: the page gets its trailer and is loaded.
         QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
         QCOMPARE(loads_.size(), 1);
@@ -312,8 +321,7 @@ private Q_SLOTS:
         });
         createG();
         QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(messageLines(platform_.messages[0]).mid(1),
-                 (QStringList{QStringLiteral("When creating G: "), QStringLiteral("dir.txt"), QStringLiteral("page.html")}));
+        QCOMPARE(reportLines(platform_.messages[0]), createGReport("dir.txt"));
         QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
     }
 

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("alias");
         QTest::newRow("name alone") << QByteArray("Ola") << QByteArray("Ola") << QByteArray("Ola");
-        QTest::newRow("alias with blanks") << QByteArray("X   Ann  Smith") << QByteArray("X") << QByteArray("Ann  Smith");
+        QTest::newRow("alias with blanks") << QByteArray("X   Ann  Smith") << QByteArray("X")
+                                           << QByteArray("Ann  Smith");
         QTest::newRow("tab stays in the name") << QByteArray("X\tY") << QByteArray("X\tY") << QByteArray("X\tY");
     }
     void namesAndAliases()

@@ -22,7 +22,10 @@ class TestFrmR : public QObject {
     QStringList calls_; // what the command asked of the editor, in order
 
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
-    static void setClipboard(const QByteArray &bytes) { QGuiApplication::clipboard()->setText(cp1250::toUnicode(bytes)); }
+    static void setClipboard(const QByteArray &bytes)
+    {
+        QGuiApplication::clipboard()->setText(cp1250::toUnicode(bytes));
+    }
 
     void run()
     {
