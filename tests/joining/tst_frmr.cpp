@@ -244,7 +244,9 @@ private Q_SLOTS:
         QVERIFY(face);
         QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Take text from the clipboard"));
         QVERIFY(w.txtM->isReadOnly());
-        QVERIFY(!w.imgA->icon().isNull());
+        // The picture is drawn: the paper in the middle of the clipboard is white.
+        const QImage picture = w.imgA->icon().pixmap(QSize(32, 32), 1.0).toImage();
+        QCOMPARE(picture.pixelColor(14, 16), QColor(Qt::white));
     }
 
     void logFollowsTheWindowSize()
