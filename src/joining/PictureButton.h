@@ -6,15 +6,15 @@
 
 class PictureButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     PictureButton(const QString &resource, const QString &accessibleName, QWidget *parent = nullptr);
 
     bool pictureLoaded() const { return renderer_.isValid(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QSvgRenderer renderer_;
 };
 
@@ -23,15 +23,15 @@ private:
 
 class LetterLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     LetterLabel(int index, const QString &caption, QWidget *parent = nullptr);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void mouseDown(int index, Qt::MouseButton button);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     int index_;
 };

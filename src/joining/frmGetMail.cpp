@@ -1,5 +1,6 @@
 #include "frmGetMail.h"
 
+#include "FileList.h"
 #include "Formats.h"
 #include "PictureButton.h"
 #include "Reports.h"
@@ -10,12 +11,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -32,28 +30,24 @@ const QColor kRed(0xFF, 0x00, 0x00);
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 30;
 
-QColor backColor(const QWidget *w)
-{
+QColor backColor(const QWidget *w) {
     return w->palette().color(QPalette::Window);
 }
 
-void setBackColor(QWidget *w, const QColor &color)
-{
+void setBackColor(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
 }
 
-void setTextColor(QWidget *w, const QColor &color)
-{
+void setTextColor(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
 }
 
 // Starts the help program; one that cannot be started is reported.
-void RunHelp(Module1 &m, Platform &platform)
-{
+void RunHelp(Module1 &m, Platform &platform) {
     int number = 0;
     QString text;
     if (!platform.startProgram(m.HelpCommand, number, text))
@@ -63,7 +57,7 @@ void RunHelp(Module1 &m, Platform &platform)
 
 // Shows the wait cursor while a stage runs.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
@@ -72,21 +66,18 @@ public:
 } // namespace
 
 // Resources of a static library must be registered by name, outside any namespace.
-static void initPictures()
-{
+static void initPictures() {
     Q_INIT_RESOURCE(getmail);
 }
 
-void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
-{
+void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent) {
     m.DocPath.clear();
     frmGetMail window(m, platform, state, parent);
     platform.showModal(window);
 }
 
 frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
-    : QDialog(parent), m_(m), platform_(platform), state_(state)
-{
+    : QDialog(parent), m_(m), platform_(platform), state_(state) {
     initPictures();
     setWindowTitle(QStringLiteral("GetMail"));
     setBackColor(this, kPeach);
@@ -96,8 +87,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWid
     imgEasy->setGeometry(twips(36), twips(36), twips(384), twips(384));
     imgHelp = new PictureButton(QStringLiteral(":/getmail/help.svg"), QStringLiteral("Help"), this);
     imgHelp->setGeometry(twips(600), twips(36), twips(384), twips(384));
-    imgAdvancedOff =
-        new PictureButton(QStringLiteral(":/getmail/noentry.svg"), QStringLiteral("Advanced view"), this);
+    imgAdvancedOff = new PictureButton(QStringLiteral(":/getmail/noentry.svg"), QStringLiteral("Advanced view"), this);
     imgAdvancedOff->setGeometry(twips(1080), twips(36), twips(384), twips(384));
     imgAdvancedOn = new PictureButton(QStringLiteral(":/getmail/balloons.svg"), QStringLiteral("Simple view"), this);
     imgAdvancedOn->setGeometry(twips(1140), twips(36), twips(384), twips(384));
@@ -166,8 +156,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWid
     Load();
 }
 
-void frmGetMail::Load()
-{
+void frmGetMail::Load() {
     CreateMenu();
     if (!m_.SentFile.isEmpty()) {
         txtA->setPlainText(QStringLiteral("1 ") + m_.SentFile);
@@ -178,8 +167,7 @@ void frmGetMail::Load()
     }
 }
 
-void frmGetMail::CreateMenu()
-{
+void frmGetMail::CreateMenu() {
     {
         // Filling the list is no choice of the user's.
         const QSignalBlocker quiet(cmbMenu);
@@ -192,8 +180,7 @@ void frmGetMail::CreateMenu()
     SetTHPath(m_);
 }
 
-void frmGetMail::cmbMenu_Click()
-{
+void frmGetMail::cmbMenu_Click() {
     if (cmbMenu->currentIndex() < 0)
         return;
     PagePrefix = cmbMenu->currentText() + QLatin1Char('-');
@@ -201,40 +188,32 @@ void frmGetMail::cmbMenu_Click()
     SetTHPath(m_);
 }
 
-void frmGetMail::ShowFiles(int Index)
-{
+void frmGetMail::ShowFiles(int Index) {
     QString pattern;
     switch (Index) {
-    case 0: pattern = QStringLiteral("A-*.txt"); break;
-    case 1: pattern = QStringLiteral("B-*.txt"); break;
-    default: pattern = PagePrefix + QStringLiteral("*.html"); break;
+    case 0:
+        pattern = QStringLiteral("A-*.txt");
+        break;
+    case 1:
+        pattern = QStringLiteral("B-*.txt");
+        break;
+    default:
+        pattern = PagePrefix + QStringLiteral("*.html");
+        break;
     }
-    QDir here = QDir::current();
-    const QStringList names = here.entryList(QStringList{pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    QByteArray list;
-    int i = 0;
-    for (QString name : names) {
-        if (name.contains(QLatin1Char(' '))) {
-            QString blankless = name;
-            blankless.replace(QLatin1Char(' '), QLatin1Char('_'));
-            // A name already taken is not overwritten; the file is listed as it is.
-            if (here.rename(name, blankless))
-                name = blankless;
-        }
-        ++i;
-        list += QByteArray::number(i) + ' ' + cp1250::fromUnicode(name) + textfile::CRLF;
-    }
-    txtA->setPlainText(widgettext::toWidget(list));
+    // A name that cannot lose its blanks (the new name is taken) stays listed as it
+    // is; the stage then tells that no file of its first word exists.
+    const FileListing listing = ListJoiningFiles(pattern);
+    txtA->setPlainText(widgettext::toWidget(listing.text));
     for (int k = 0; k < 3; ++k)
         setTextColor(lblA[k], k == Index ? kBlue : kBlack);
-    const qsizetype count = names.size();
+    const int count = listing.count;
     lblMsg->setText(QStringLiteral(" ") + QString::number(count) + QStringLiteral(" file") +
                     (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + pattern +
                     QStringLiteral(") in ") + currentDirText());
 }
 
-bool frmGetMail::RunStage(int stage)
-{
+bool frmGetMail::RunStage(int stage) {
     StageIO io;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
     io.message = lblMsg->text();
@@ -259,8 +238,7 @@ bool frmGetMail::RunStage(int stage)
     return stop;
 }
 
-void frmGetMail::ShowStageResult(int stage, const StageIO &io)
-{
+void frmGetMail::ShowStageResult(int stage, const StageIO &io) {
     if (io.textChanged)
         txtA->setPlainText(widgettext::toWidget(io.text));
     lblMsg->setText(io.message);
@@ -280,8 +258,7 @@ void frmGetMail::ShowStageResult(int stage, const StageIO &io)
     }
 }
 
-void frmGetMail::imgEasy_Click()
-{
+void frmGetMail::imgEasy_Click() {
     imgEasy->hide();
     repaint();
     lblMsg->clear();
@@ -294,16 +271,14 @@ void frmGetMail::imgEasy_Click()
     imgEasy->show();
 }
 
-void frmGetMail::imgA_Click(int index)
-{
+void frmGetMail::imgA_Click(int index) {
     imgA[index]->hide();
     repaint();
     RunStage(index);
     imgA[index]->show();
 }
 
-void frmGetMail::imgHelp_Click()
-{
+void frmGetMail::imgHelp_Click() {
     const QString text = QStringLiteral("1) Sprawdz czy plik(i) do obrobki sa pokazane w duzym oknie.\n"
                                         "2) Kliknij misia.\n"
                                         "Powstanie plik z transkryptem (jak dobrze pojdzie).\n"
@@ -315,8 +290,7 @@ void frmGetMail::imgHelp_Click()
         RunHelp(m_, platform_);
 }
 
-void frmGetMail::imgAdvancedOff_Click()
-{
+void frmGetMail::imgAdvancedOff_Click() {
     for (auto *letter : lblA)
         letter->show();
     for (auto *arrow : imgA)
@@ -326,8 +300,7 @@ void frmGetMail::imgAdvancedOff_Click()
     cmbMenu->setVisible(cmbMenu->count() > 1);
 }
 
-void frmGetMail::imgAdvancedOn_Click()
-{
+void frmGetMail::imgAdvancedOn_Click() {
     for (auto *letter : lblA)
         letter->hide();
     for (auto *arrow : imgA)
@@ -337,8 +310,7 @@ void frmGetMail::imgAdvancedOn_Click()
     cmbMenu->hide();
 }
 
-void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button)
-{
+void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
         ShowFiles(index);
     } else if (button == Qt::RightButton && index > 0) {
@@ -346,8 +318,7 @@ void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button)
     }
 }
 
-void frmGetMail::resizeEvent(QResizeEvent *event)
-{
+void frmGetMail::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     const QSize inner = event->size();
     const int width = inner.width() - txtA->x();
@@ -360,8 +331,7 @@ void frmGetMail::resizeEvent(QResizeEvent *event)
         lblMsg->resize(inner.width(), lblMsg->height());
 }
 
-void frmGetMail::done(int result)
-{
+void frmGetMail::done(int result) {
     m_.SentFile.clear();
     if (state_.PageCount != 0)
         m_.DocPath = state_.LastPage;
