@@ -6,14 +6,16 @@
 #include <QStyleOptionFocusRect>
 
 PictureButton::PictureButton(const QString &resource, const QString &accessibleName, QWidget *parent)
-    : QAbstractButton(parent), renderer_(resource) {
+    : QAbstractButton(parent), renderer_(resource)
+{
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
 
-void PictureButton::paintEvent(QPaintEvent *) {
+void PictureButton::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer_.render(&painter, QRectF(rect()));
@@ -22,15 +24,4 @@ void PictureButton::paintEvent(QPaintEvent *) {
         option.initFrom(this);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
-}
-
-LetterLabel::LetterLabel(int index, const QString &caption, QWidget *parent) : QLabel(caption, parent), index_(index) {
-    setAccessibleName(caption);
-    setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
-}
-
-void LetterLabel::mousePressEvent(QMouseEvent *event) {
-    Q_EMIT mouseDown(index_, event->button());
-    event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "FileList.h"
 #include "Formats.h"
+#include "LetterLabel.h"
 #include "PictureButton.h"
 #include "Reports.h"
 #include "Templates.h"
@@ -30,24 +31,28 @@ const QColor kRed(0xFF, 0x00, 0x00);
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 30;
 
-QColor backColor(const QWidget *w) {
+QColor backColor(const QWidget *w)
+{
     return w->palette().color(QPalette::Window);
 }
 
-void setBackColor(QWidget *w, const QColor &color) {
+void setBackColor(QWidget *w, const QColor &color)
+{
     QPalette p = w->palette();
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
 }
 
-void setTextColor(QWidget *w, const QColor &color) {
+void setTextColor(QWidget *w, const QColor &color)
+{
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
 }
 
 // Starts the help program; one that cannot be started is reported.
-void RunHelp(Module1 &m, Platform &platform) {
+void RunHelp(Module1 &m, Platform &platform)
+{
     int number = 0;
     QString text;
     if (!platform.startProgram(m.HelpCommand, number, text))
@@ -57,7 +62,7 @@ void RunHelp(Module1 &m, Platform &platform) {
 
 // Shows the wait cursor while a stage runs.
 class WaitCursor {
-  public:
+public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
@@ -66,18 +71,21 @@ class WaitCursor {
 } // namespace
 
 // Resources of a static library must be registered by name, outside any namespace.
-static void initPictures() {
+static void initPictures()
+{
     Q_INIT_RESOURCE(getmail);
 }
 
-void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent) {
+void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
+{
     m.DocPath.clear();
     frmGetMail window(m, platform, state, parent);
     platform.showModal(window);
 }
 
 frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
-    : QDialog(parent), m_(m), platform_(platform), state_(state) {
+    : QDialog(parent), m_(m), platform_(platform), state_(state)
+{
     initPictures();
     setWindowTitle(QStringLiteral("GetMail"));
     setBackColor(this, kPeach);
@@ -156,7 +164,8 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWid
     Load();
 }
 
-void frmGetMail::Load() {
+void frmGetMail::Load()
+{
     CreateMenu();
     if (!m_.SentFile.isEmpty()) {
         txtA->setPlainText(QStringLiteral("1 ") + m_.SentFile);
@@ -167,7 +176,8 @@ void frmGetMail::Load() {
     }
 }
 
-void frmGetMail::CreateMenu() {
+void frmGetMail::CreateMenu()
+{
     {
         // Filling the list is no choice of the user's.
         const QSignalBlocker quiet(cmbMenu);
@@ -180,7 +190,8 @@ void frmGetMail::CreateMenu() {
     SetTHPath(m_);
 }
 
-void frmGetMail::cmbMenu_Click() {
+void frmGetMail::cmbMenu_Click()
+{
     if (cmbMenu->currentIndex() < 0)
         return;
     PagePrefix = cmbMenu->currentText() + QLatin1Char('-');
@@ -188,18 +199,13 @@ void frmGetMail::cmbMenu_Click() {
     SetTHPath(m_);
 }
 
-void frmGetMail::ShowFiles(int Index) {
+void frmGetMail::ShowFiles(int Index)
+{
     QString pattern;
     switch (Index) {
-    case 0:
-        pattern = QStringLiteral("A-*.txt");
-        break;
-    case 1:
-        pattern = QStringLiteral("B-*.txt");
-        break;
-    default:
-        pattern = PagePrefix + QStringLiteral("*.html");
-        break;
+    case 0: pattern = QStringLiteral("A-*.txt"); break;
+    case 1: pattern = QStringLiteral("B-*.txt"); break;
+    default: pattern = PagePrefix + QStringLiteral("*.html"); break;
     }
     // A name that cannot lose its blanks (the new name is taken) stays listed as it
     // is; the stage then tells that no file of its first word exists.
@@ -213,7 +219,8 @@ void frmGetMail::ShowFiles(int Index) {
                     QStringLiteral(") in ") + currentDirText());
 }
 
-bool frmGetMail::RunStage(int stage) {
+bool frmGetMail::RunStage(int stage)
+{
     StageIO io;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
     io.message = lblMsg->text();
@@ -238,7 +245,8 @@ bool frmGetMail::RunStage(int stage) {
     return stop;
 }
 
-void frmGetMail::ShowStageResult(int stage, const StageIO &io) {
+void frmGetMail::ShowStageResult(int stage, const StageIO &io)
+{
     if (io.textChanged)
         txtA->setPlainText(widgettext::toWidget(io.text));
     lblMsg->setText(io.message);
@@ -258,7 +266,8 @@ void frmGetMail::ShowStageResult(int stage, const StageIO &io) {
     }
 }
 
-void frmGetMail::imgEasy_Click() {
+void frmGetMail::imgEasy_Click()
+{
     imgEasy->hide();
     repaint();
     lblMsg->clear();
@@ -271,14 +280,16 @@ void frmGetMail::imgEasy_Click() {
     imgEasy->show();
 }
 
-void frmGetMail::imgA_Click(int index) {
+void frmGetMail::imgA_Click(int index)
+{
     imgA[index]->hide();
     repaint();
     RunStage(index);
     imgA[index]->show();
 }
 
-void frmGetMail::imgHelp_Click() {
+void frmGetMail::imgHelp_Click()
+{
     const QString text = QStringLiteral("1) Sprawdz czy plik(i) do obrobki sa pokazane w duzym oknie.\n"
                                         "2) Kliknij misia.\n"
                                         "Powstanie plik z transkryptem (jak dobrze pojdzie).\n"
@@ -290,7 +301,8 @@ void frmGetMail::imgHelp_Click() {
         RunHelp(m_, platform_);
 }
 
-void frmGetMail::imgAdvancedOff_Click() {
+void frmGetMail::imgAdvancedOff_Click()
+{
     for (auto *letter : lblA)
         letter->show();
     for (auto *arrow : imgA)
@@ -300,7 +312,8 @@ void frmGetMail::imgAdvancedOff_Click() {
     cmbMenu->setVisible(cmbMenu->count() > 1);
 }
 
-void frmGetMail::imgAdvancedOn_Click() {
+void frmGetMail::imgAdvancedOn_Click()
+{
     for (auto *letter : lblA)
         letter->hide();
     for (auto *arrow : imgA)
@@ -310,7 +323,8 @@ void frmGetMail::imgAdvancedOn_Click() {
     cmbMenu->hide();
 }
 
-void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button) {
+void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button)
+{
     if (button == Qt::LeftButton) {
         ShowFiles(index);
     } else if (button == Qt::RightButton && index > 0) {
@@ -318,7 +332,8 @@ void frmGetMail::lblA_MouseDown(int index, Qt::MouseButton button) {
     }
 }
 
-void frmGetMail::resizeEvent(QResizeEvent *event) {
+void frmGetMail::resizeEvent(QResizeEvent *event)
+{
     QDialog::resizeEvent(event);
     const QSize inner = event->size();
     const int width = inner.width() - txtA->x();
@@ -331,7 +346,8 @@ void frmGetMail::resizeEvent(QResizeEvent *event) {
         lblMsg->resize(inner.width(), lblMsg->height());
 }
 
-void frmGetMail::done(int result) {
+void frmGetMail::done(int result)
+{
     m_.SentFile.clear();
     if (state_.PageCount != 0)
         m_.DocPath = state_.LastPage;

@@ -24,7 +24,7 @@ void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidge
 
 class frmGetMail : public QDialog {
     Q_OBJECT
-  public:
+public:
     frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent = nullptr);
 
     // Lists the A (0), B (1) or C (2) files of the data directory in txtA, giving
@@ -45,12 +45,12 @@ class frmGetMail : public QDialog {
 
     QString PagePrefix;
 
-  protected:
+protected:
     // Unload: every way of closing the window ends here.
     void done(int result) override;
     void resizeEvent(QResizeEvent *event) override;
 
-  private:
+private:
     void Load();
     void cmbMenu_Click();
     void imgEasy_Click();

@@ -15,40 +15,33 @@
 namespace {
 const QColor kLightCyan(0xC0, 0xFF, 0xFF);
 
-const QString &pathOf(const Module1 &m, TemplateKind kind) {
+const QString &pathOf(const Module1 &m, TemplateKind kind)
+{
     switch (kind) {
-    case TemplateKind::MH:
-        return m.MHPath;
-    case TemplateKind::TH:
-        return m.THPath;
-    case TemplateKind::TT:
-        return m.TTPath;
-    case TemplateKind::GH:
-        return m.GHPath;
-    case TemplateKind::GT:
-        return m.GTPath;
+    case TemplateKind::MH: return m.MHPath;
+    case TemplateKind::TH: return m.THPath;
+    case TemplateKind::TT: return m.TTPath;
+    case TemplateKind::GH: return m.GHPath;
+    case TemplateKind::GT: return m.GTPath;
     }
     return m.MHPath;
 }
 } // namespace
 
-QString TemplateCaptionPrefix(TemplateKind kind) {
+QString TemplateCaptionPrefix(TemplateKind kind)
+{
     switch (kind) {
-    case TemplateKind::MH:
-        return QStringLiteral("Mail Header = ");
-    case TemplateKind::TH:
-        return QStringLiteral("TH: ");
-    case TemplateKind::TT:
-        return QStringLiteral("Transcript Trailer = ");
-    case TemplateKind::GH:
-        return QStringLiteral("GG Header = ");
-    case TemplateKind::GT:
-        return QStringLiteral("GG Trailer = ");
+    case TemplateKind::MH: return QStringLiteral("Mail Header = ");
+    case TemplateKind::TH: return QStringLiteral("TH: ");
+    case TemplateKind::TT: return QStringLiteral("Transcript Trailer = ");
+    case TemplateKind::GH: return QStringLiteral("GG Header = ");
+    case TemplateKind::GT: return QStringLiteral("GG Trailer = ");
     }
     return {};
 }
 
-void EditTemplate(Module1 &m, Platform &platform, TemplateKind kind, int thIndex, QWidget *parent) {
+void EditTemplate(Module1 &m, Platform &platform, TemplateKind kind, int thIndex, QWidget *parent)
+{
     if (kind == TemplateKind::TH) {
         m.THIndex = thIndex;
         SetTHPath(m);
@@ -61,7 +54,8 @@ void EditTemplate(Module1 &m, Platform &platform, TemplateKind kind, int thIndex
     platform.showModal(window);
 }
 
-frmE::frmE(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform) {
+frmE::frmE(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
+{
     setWindowTitle(QStringLiteral("Edit"));
     QPalette look = palette();
     look.setColor(QPalette::Window, kLightCyan);
@@ -90,7 +84,8 @@ frmE::frmE(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     Load();
 }
 
-void frmE::Load() {
+void frmE::Load()
+{
     Changed = false;
     if (!textfile::exists(m_.EditPath)) {
         loaded_ = true;
@@ -109,7 +104,8 @@ void frmE::Load() {
     loaded_ = true;
 }
 
-bool frmE::Store() {
+bool frmE::Store()
+{
     if (!Changed)
         return true;
     // The raw text keeps no-break spaces, which the plain-text view turns into blanks.
@@ -126,13 +122,15 @@ bool frmE::Store() {
     return true;
 }
 
-void frmE::done(int result) {
+void frmE::done(int result)
+{
     if (!Store())
         return;
     QDialog::done(result);
 }
 
-void frmE::resizeEvent(QResizeEvent *event) {
+void frmE::resizeEvent(QResizeEvent *event)
+{
     QDialog::resizeEvent(event);
     const QSize inner = event->size();
     if (inner.width() > 0 && inner.height() > 0)

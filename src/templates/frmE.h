@@ -22,7 +22,7 @@ QString TemplateCaptionPrefix(TemplateKind kind);
 
 class frmE : public QDialog {
     Q_OBJECT
-  public:
+public:
     // Reads EditPath into txtE. When the file exists but cannot be read, the
     // failure is reported and loaded() is false.
     frmE(Module1 &m, Platform &platform, QWidget *parent = nullptr);
@@ -32,13 +32,13 @@ class frmE : public QDialog {
     QPlainTextEdit *txtE = nullptr;
     bool Changed = false;
 
-  protected:
+protected:
     // Every way of closing (the close button, Escape) ends here: the text is
     // stored first, and the window stays open when that fails.
     void done(int result) override;
     void resizeEvent(QResizeEvent *event) override;
 
-  private:
+private:
     void Load();
     bool Store();
 

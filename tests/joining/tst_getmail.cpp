@@ -1,4 +1,5 @@
 #include "FakePlatform.h"
+#include "LetterLabel.h"
 #include "PictureButton.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -70,19 +71,23 @@ const QString kHelpText = QStringLiteral("1) Sprawdz czy plik(i) do obrobki sa p
                                          "\n"
                                          "Chcesz wiecej informacji z duzego pliku Pomocy?");
 
-QByteArray boxText(const frmGetMail &w) {
+QByteArray boxText(const frmGetMail &w)
+{
     return widgettext::fromWidget(w.txtA->document()->toRawText());
 }
 
-QColor textColor(const QWidget *w) {
+QColor textColor(const QWidget *w)
+{
     return w->palette().color(QPalette::WindowText);
 }
 
-QColor backColor(const QWidget *w) {
+QColor backColor(const QWidget *w)
+{
     return w->palette().color(QPalette::Window);
 }
 
-void touch(const QString &name, const QByteArray &bytes = QByteArray()) {
+void touch(const QString &name, const QByteArray &bytes = QByteArray())
+{
     textfile::replaceFile(name, bytes);
 }
 } // namespace
@@ -96,20 +101,23 @@ class TestGetMail : public QObject {
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
-    std::unique_ptr<frmGetMail> open() {
+    std::unique_ptr<frmGetMail> open()
+    {
         auto w = std::make_unique<frmGetMail>(m_, platform_, state_);
         w->show();
         return w;
     }
 
-    void writeTemplates() {
+    void writeTemplates()
+    {
         touch(m_.MHPath, kMailHeader);
         touch(m_.THPath, "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n<p>\r\n");
         touch(m_.TTPath, "</p>\r\n</body></html>\r\n");
     }
 
-  private Q_SLOTS:
-    void init() {
+private Q_SLOTS:
+    void init()
+    {
         QDir(dir_.path()).removeRecursively();
         QVERIFY(QDir().mkpath(dir_.path() + QStringLiteral("/fixed")));
         QDir::setCurrent(dir_.path());
@@ -128,14 +136,16 @@ class TestGetMail : public QObject {
         state_ = JoiningState();
     }
 
-    void picturesAreDrawn() {
+    void picturesAreDrawn()
+    {
         const auto w = open();
         for (const PictureButton *p :
              {w->imgEasy, w->imgHelp, w->imgAdvancedOff, w->imgAdvancedOn, w->imgA[0], w->imgA[1]})
             QVERIFY2(p->pictureLoaded(), qPrintable(p->accessibleName()));
     }
 
-    void sentFileStartsReady() {
+    void sentFileStartsReady()
+    {
         touch(QStringLiteral("A-other.txt"));
         m_.SentFile = QStringLiteral("A-mail.txt");
         const auto w = open();
@@ -160,7 +170,8 @@ class TestGetMail : public QObject {
         QVERIFY(m_.DocPath.isEmpty());
     }
 
-    void listingMessage_data() {
+    void listingMessage_data()
+    {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QByteArray>("list");
         QTest::addColumn<QString>("count");
@@ -172,7 +183,8 @@ class TestGetMail : public QObject {
             << QByteArray("1 A-a.txt\r\n2 A-b.txt\r\n3 a-C.TXT\r\n") << QStringLiteral("3 files");
     }
 
-    void listingMessage() {
+    void listingMessage()
+    {
         QFETCH(QStringList, files);
         QFETCH(QByteArray, list);
         QFETCH(QString, count);
@@ -186,7 +198,8 @@ class TestGetMail : public QObject {
         QCOMPARE(textColor(w->lblA[1]), kBlack);
     }
 
-    void lettersListTheirFiles() {
+    void lettersListTheirFiles()
+    {
         m_.THIds = QStringList{QStringLiteral("czat"), QStringLiteral("klub")};
         m_.THLast = 1;
         m_.THIndex = 1;
@@ -207,7 +220,8 @@ class TestGetMail : public QObject {
         QCOMPARE(textColor(w->lblA[2]), kBlack);
     }
 
-    void blanksInNamesAreReplacedOnDisk() {
+    void blanksInNamesAreReplacedOnDisk()
+    {
         touch(QStringLiteral("A-my  mail.txt"), "mine");
         touch(QStringLiteral("A-x y.txt"), "blank");
         touch(QStringLiteral("A-x_y.txt"), "underscore");
@@ -224,7 +238,8 @@ class TestGetMail : public QObject {
         QVERIFY(boxText(*w).startsWith("1 A-my__mail.txt\r\n"));
     }
 
-    void rightClicksSwitchTreatment() {
+    void rightClicksSwitchTreatment()
+    {
         const auto w = open();
         QTest::mouseClick(w->imgAdvancedOff, Qt::LeftButton);
         const QByteArray before = boxText(*w);
@@ -246,14 +261,16 @@ class TestGetMail : public QObject {
         QCOMPARE(textColor(w->lblA[1]), kBlack);
     }
 
-    void advancedView_data() {
+    void advancedView_data()
+    {
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<bool>("choice");
         QTest::newRow("one header id") << QStringList{QStringLiteral("czat")} << false;
         QTest::newRow("two header ids") << QStringList{QStringLiteral("czat"), QStringLiteral("klub")} << true;
     }
 
-    void advancedView() {
+    void advancedView()
+    {
         QFETCH(QStringList, ids);
         QFETCH(bool, choice);
         m_.THIds = ids;
@@ -276,7 +293,8 @@ class TestGetMail : public QObject {
         QVERIFY(w->imgAdvancedOff->isVisible());
     }
 
-    void headerChoiceIsProgramWide() {
+    void headerChoiceIsProgramWide()
+    {
         m_.THIds = QStringList{QStringLiteral("czat"), QStringLiteral("klub")};
         m_.THLast = 1;
         m_.THIndex = 1;
@@ -293,7 +311,8 @@ class TestGetMail : public QObject {
         QCOMPARE(m_.THPath, m_.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt"));
     }
 
-    void helpBox_data() {
+    void helpBox_data()
+    {
         QTest::addColumn<Platform::Answer>("answer");
         QTest::addColumn<bool>("starts");
         QTest::addColumn<bool>("startable");
@@ -302,7 +321,8 @@ class TestGetMail : public QObject {
         QTest::newRow("yes, help program missing") << Platform::Answer::Yes << true << false;
     }
 
-    void helpBox() {
+    void helpBox()
+    {
         QFETCH(Platform::Answer, answer);
         QFETCH(bool, starts);
         QFETCH(bool, startable);
@@ -325,13 +345,15 @@ class TestGetMail : public QObject {
         }
     }
 
-    void bearJoinsTheSentFile_data() {
+    void bearJoinsTheSentFile_data()
+    {
         QTest::addColumn<bool>("keepPieces");
         QTest::newRow("B light green: pieces deleted") << false;
         QTest::newRow("B light cyan: pieces kept") << true;
     }
 
-    void bearJoinsTheSentFile() {
+    void bearJoinsTheSentFile()
+    {
         QFETCH(bool, keepPieces);
         writeTemplates();
         touch(QStringLiteral("A-1.txt"), kMails);
@@ -357,7 +379,8 @@ class TestGetMail : public QObject {
         QCOMPARE(m_.DocPath, QStringLiteral("czat-2005-01-03.html"));
     }
 
-    void bearStopsWhenStageAStops() {
+    void bearStopsWhenStageAStops()
+    {
         writeTemplates();
         touch(QStringLiteral("mail.txt"), kMails);
         m_.SentFile = QStringLiteral("mail.txt");
@@ -371,7 +394,8 @@ class TestGetMail : public QObject {
         QVERIFY(m_.DocPath.isEmpty());
     }
 
-    void bearAfterStageBFailure() {
+    void bearAfterStageBFailure()
+    {
         writeTemplates();
         touch(QStringLiteral("A-1.txt"), kMails);
         QVERIFY(QDir().mkpath(QStringLiteral("czat-2005-01-03_20_15_07.html")));
@@ -390,7 +414,8 @@ class TestGetMail : public QObject {
         QVERIFY(w->imgEasy->isVisible());
     }
 
-    void arrowsRunOneStageEach() {
+    void arrowsRunOneStageEach()
+    {
         writeTemplates();
         touch(QStringLiteral("A-1.txt"), kMails);
         const auto w = open();
@@ -412,7 +437,8 @@ class TestGetMail : public QObject {
         QVERIFY(w->imgA[1]->isVisible());
     }
 
-    void missingListedFileIsSelected() {
+    void missingListedFileIsSelected()
+    {
         writeTemplates();
         const auto w = open();
         w->txtA->setPlainText(QStringLiteral("= a note\n\n1 A-none.txt  and more"));
@@ -423,7 +449,8 @@ class TestGetMail : public QObject {
         QCOMPARE(textColor(w->lblA[1]), kBlack);
     }
 
-    void lastPageHandedOverAcrossOpenings() {
+    void lastPageHandedOverAcrossOpenings()
+    {
         writeTemplates();
         touch(QStringLiteral("A-1.txt"), kMails);
         // No run yet: nothing to hand over.
@@ -443,7 +470,8 @@ class TestGetMail : public QObject {
         QCOMPARE(platform_.modalWindows.size(), 3);
     }
 
-    void resizeFollowsTheWindow() {
+    void resizeFollowsTheWindow()
+    {
         const auto w = open();
         w->resize(900, 500);
         QCOMPARE(w->lblMsg->width(), 900);
@@ -456,7 +484,8 @@ class TestGetMail : public QObject {
         QCOMPARE(w->txtA->y() + w->txtA->height(), 500);
     }
 
-    void messageAndListAreAccessible() {
+    void messageAndListAreAccessible()
+    {
         const auto w = open();
         QAccessibleInterface *msg = QAccessible::queryAccessibleInterface(w->lblMsg);
         QVERIFY(msg);

@@ -14,20 +14,23 @@
 namespace {
 const QDateTime kOld(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
 
-QByteArray allBytes() {
+QByteArray allBytes()
+{
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
         bytes.append(static_cast<char>(i));
     return bytes + "\r\nsecond line\r\n" + QByteArray(300, 'w') + "\r\nlast, no line end";
 }
 
-void setOld(const QString &path) {
+void setOld(const QString &path)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(kOld, QFileDevice::FileModificationTime));
 }
 // Types one character, also one outside Latin-1.
-void typeChar(QWidget *w, QChar c) {
+void typeChar(QWidget *w, QChar c)
+{
     QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
@@ -41,8 +44,9 @@ class TestFrmE : public QObject {
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
-  private Q_SLOTS:
-    void init() {
+private Q_SLOTS:
+    void init()
+    {
         QDir d(dir_.path());
         d.removeRecursively();
         QVERIFY(QDir().mkpath(dir_.path()));
@@ -61,13 +65,15 @@ class TestFrmE : public QObject {
         platform_ = FakePlatform();
     }
 
-    void untouchedLeavesFileAsItWas_data() {
+    void untouchedLeavesFileAsItWas_data()
+    {
         QTest::addColumn<bool>("exists");
         QTest::newRow("existing template") << true;
         QTest::newRow("missing template") << false;
     }
 
-    void untouchedLeavesFileAsItWas() {
+    void untouchedLeavesFileAsItWas()
+    {
         QFETCH(bool, exists);
         if (exists) {
             textfile::replaceFile(m_.TTPath, allBytes());
@@ -91,7 +97,8 @@ class TestFrmE : public QObject {
         }
     }
 
-    void editsAreStored_data() {
+    void editsAreStored_data()
+    {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("edit");
@@ -108,7 +115,8 @@ class TestFrmE : public QObject {
             << true << QByteArray("\xb9") << QString::fromUtf8("ż") << QByteArray("\xb9\xbf");
     }
 
-    void editsAreStored() {
+    void editsAreStored()
+    {
         QFETCH(bool, exists);
         QFETCH(QByteArray, before);
         QFETCH(QString, edit);
@@ -144,7 +152,8 @@ class TestFrmE : public QObject {
         QVERIFY(QFileInfo(m_.GHPath).lastModified().toUTC() != kOld);
     }
 
-    void captions_data() {
+    void captions_data()
+    {
         QTest::addColumn<TemplateKind>("kind");
         QTest::addColumn<QString>("caption");
         QTest::newRow("MH") << TemplateKind::MH
@@ -158,7 +167,8 @@ class TestFrmE : public QObject {
                             << QStringLiteral("GG Trailer = ") + path(QStringLiteral("Zorvik_GT.zvt"));
     }
 
-    void captions() {
+    void captions()
+    {
         QFETCH(TemplateKind, kind);
         QFETCH(QString, caption);
         QString title;
@@ -168,7 +178,8 @@ class TestFrmE : public QObject {
         QCOMPARE(m_.EditPath, caption.mid(caption.indexOf(dir_.path())));
     }
 
-    void headerEntrySelectsTheHeaderUntouched() {
+    void headerEntrySelectsTheHeaderUntouched()
+    {
         QCOMPARE(m_.THIndex, 0);
         EditTemplate(m_, platform_, TemplateKind::TH, 1, nullptr);
         QCOMPARE(m_.THIndex, 1);
@@ -179,7 +190,8 @@ class TestFrmE : public QObject {
         QCOMPARE(m_.THIndex, 1);
     }
 
-    void writeFailureKeepsTheText() {
+    void writeFailureKeepsTheText()
+    {
         m_.MHPath = path(QStringLiteral("gone/Zorvik_MH.zvt"));
         platform_.answers.enqueue(Platform::Answer::Ok); // the error box
         platform_.answers.enqueue(Platform::Answer::No); // keep editing
@@ -206,7 +218,8 @@ class TestFrmE : public QObject {
         QVERIFY(textfile::readAll(m_.LogPath).contains("When writing template: "));
     }
 
-    void writeFailureMayBeLeftOnRequest() {
+    void writeFailureMayBeLeftOnRequest()
+    {
         textfile::replaceFile(m_.TTPath, "kept");
         QVERIFY(QFile::setPermissions(m_.TTPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         platform_.answers.enqueue(Platform::Answer::Ok);
@@ -223,7 +236,8 @@ class TestFrmE : public QObject {
         QFile::setPermissions(m_.TTPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    void unreadableTemplateIsReportedAndNotOpened() {
+    void unreadableTemplateIsReportedAndNotOpened()
+    {
         QVERIFY(QDir().mkpath(m_.GTPath));
         EditTemplate(m_, platform_, TemplateKind::GT, 0, nullptr);
         QVERIFY(platform_.modalWindows.isEmpty());
