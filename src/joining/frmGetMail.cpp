@@ -135,6 +135,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWid
 
     lblMsg = new QLabel(this);
     lblMsg->setAccessibleDescription(QStringLiteral("Message"));
+    lblMsg->setTextFormat(Qt::PlainText); // file names and report lines may hold markup
     QFont msgFont(QStringLiteral("Verdana"));
     msgFont.setPointSizeF(9.6);
     lblMsg->setFont(msgFont);
