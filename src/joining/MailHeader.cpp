@@ -1,0 +1,80 @@
+#include "MailHeader.h"
+
+#include "Cp1250.h"
+#include "Reports.h"
+#include "TextFile.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool onlyDigitsZeroToFour(const QByteArray &sequence)
+{
+    for (const char c : sequence) {
+        if (c < '0' || c > '4')
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
+{
+    header.HeaderCount = 0;
+    header.HeaderLines.clear();
+    const QString fileText = QStringLiteral("File: ") + m.MHPath;
+
+    QList<QByteArray> lines;
+    try {
+        // The description is a few lines; reading it whole also catches a file that
+        // opens but cannot be read.
+        lines = textfile::splitLines(textfile::readAll(m.MHPath));
+    } catch (const textfile::FileFailure &failure) {
+        ReportError(m, platform, QStringLiteral("Opening Mail Header"), fileText, failure);
+        return;
+    }
+
+    qsizetype next = 0;
+    const QByteArray line1 = lines.isEmpty() ? QByteArray() : lines.at(next++);
+    m.WordBuffer = textfile::trimBlanks(line1);
+    header.DateKey = NextWord(m);
+    header.DateSequence = NextWord(m);
+    m.WordBuffer.clear();
+
+    if (header.DateKey.isEmpty()) {
+        ReportProblem(m, platform, fileText, QStringLiteral("Line 1 is empty"));
+        return;
+    }
+    if (header.DateSequence.isEmpty()) {
+        ReportProblem(m, platform, fileText,
+                      QStringLiteral("Line 1, Missing date sequence") + kCrLf + cp1250::toUnicode(line1));
+        return;
+    }
+    if (!onlyDigitsZeroToFour(header.DateSequence)) {
+        ReportProblem(m, platform, fileText,
+                      QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4") + kCrLf +
+                          cp1250::toUnicode(line1));
+        return;
+    }
+
+    int months = 0;
+    while (next < lines.size()) {
+        const QByteArray name = textfile::trimBlanks(lines.at(next++));
+        if (name.isEmpty())
+            break;
+        ++months;
+        if (months > 12)
+            break;
+        header.MonthNames[months] = name;
+    }
+    if (months == 0) {
+        header.MonthsGiven = false;
+    } else if (months != 12) {
+        ReportProblem(m, platform, fileText, QStringLiteral("Months count = ") + QString::number(months));
+        return;
+    } else {
+        header.MonthsGiven = true;
+    }
+
+    header.HeaderLines = lines.mid(next);
+    header.HeaderCount = static_cast<int>(header.HeaderLines.size());
+}

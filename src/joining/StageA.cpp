@@ -1,0 +1,302 @@
+// Stage A to B: every transcript mail of the listed mail files becomes a piece file
+// named by the mail's date and time, one utterance per line.
+#include "Joining.h"
+
+#include "Cp1250.h"
+#include "FileList.h"
+#include "MailDate.h"
+#include "MailHeader.h"
+#include "Reports.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+using textfile::CRLF;
+
+const QByteArray kEndOfFile("!!! End od file");
+const QByteArray kUtteranceEnd("<br>");
+
+// A file the stage could not read or write: the run ends with a report naming it.
+struct StageFailure {
+    textfile::FileFailure failure;
+};
+
+class StageA {
+public:
+    StageA(Module1 &m, Platform &platform, StageIO &io) : m_(m), platform_(platform), io_(io) {}
+
+    bool RunA();
+
+private:
+    bool RunA_OneFile(const QByteArray &LocalFileName);
+    bool SkipLine(int ii);
+    bool readLine(QByteArray &line);
+    // Matches the header after a mail start line; false (with its report line)
+    // when the mail cannot be taken.
+    bool matchHeader(MailDateTime &when);
+    void openPiece(const MailDateTime &when);
+    void finishPiece();
+    void dropUnfinishedPiece();
+
+    Module1 &m_;
+    Platform &platform_;
+    StageIO &io_;
+    MailHeader header_;
+    QList<QByteArray> lstB_;
+    QByteArray Report;
+    int BCount = 0;
+    int PieceLines = 0;
+    QByteArray FirstLine;
+    QByteArray CurrentLine;
+
+    std::optional<textfile::LineReader> aFile_;
+    std::optional<textfile::OutputFile> bFile_;
+    QString pieceInProgress_; // the piece file being created or written, for a failure report
+    qsizetype reportBeforePiece_ = 0;
+    int piecesOfFile_ = 0;
+};
+
+bool StageA::readLine(QByteArray &line)
+{
+    try {
+        return aFile_->next(line);
+    } catch (const textfile::FileFailure &failure) {
+        throw StageFailure{failure};
+    }
+}
+
+bool StageA::SkipLine(int ii)
+{
+    const QByteArray &H = header_.HeaderLines.at(ii);
+    if (!readLine(CurrentLine)) {
+        CurrentLine = kEndOfFile;
+        return true;
+    }
+    if (H.isEmpty())
+        return !textfile::trimBlanks(CurrentLine).isEmpty();
+    return !CurrentLine.startsWith(H);
+}
+
+bool StageA::matchHeader(MailDateTime &when)
+{
+    bool dated = false;
+    for (int j = 1; j < header_.HeaderCount; ++j) {
+        if (SkipLine(j)) {
+            Report += "=! Line ? " + header_.HeaderLines.at(j) + CRLF + "=! Line = " + CurrentLine + CRLF;
+            return false;
+        }
+        m_.WordBuffer = CurrentLine;
+        if (NextWord(m_) != header_.DateKey)
+            continue;
+
+        QByteArray word = NextWord(m_);
+        if (word.isEmpty()) {
+            if (!readLine(CurrentLine))
+                CurrentLine = kEndOfFile;
+            m_.WordBuffer = CurrentLine;
+            word = NextWord(m_);
+        }
+        // Fields: year, month, day, time; digit 0 discards its word.
+        std::array<QByteArray, 5> field;
+        for (const char digit : header_.DateSequence) {
+            if (word.isEmpty()) {
+                Report += "=! Date record too short (" + QByteArray::number(header_.DateSequence.size()) +
+                          " fields expected: " + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
+                return false;
+            }
+            field[digit - '0'] = word;
+            word = NextWord(m_);
+        }
+        m_.WordBuffer.clear();
+        QByteArray &month = field[2];
+        if (header_.MonthsGiven) {
+            int k = 1;
+            while (k <= 12 && header_.MonthNames[k] != month)
+                ++k;
+            if (k > 12) {
+                Report += "=! Unknown month: " + month + " (" + header_.DateSequence + "), Line = " + CurrentLine +
+                          CRLF;
+                return false;
+            }
+            month = QByteArray::number(k);
+        }
+        const QByteArray dateText = field[1] + ' ' + month + ' ' + field[3] + ' ';
+        const auto parsed = ParseMailDate(field[1], month, field[3], field[4], !header_.MonthsGiven);
+        if (!parsed) {
+            Report += "=! Date Error, Line = " + CurrentLine + " -> " + dateText + field[4] + CRLF;
+            return false;
+        }
+        when = *parsed;
+        dated = true;
+    }
+    if (!dated) {
+        // Without a date of its own the mail would take another mail's name and
+        // replace its piece.
+        Report += "=! Missing date line (" + header_.DateKey + ")" + CRLF;
+        return false;
+    }
+    return true;
+}
+
+void StageA::openPiece(const MailDateTime &when)
+{
+    const QByteArray name = "B-" + PieceStampOf(when) + ".txt";
+    pieceInProgress_ = localName(name);
+    reportBeforePiece_ = Report.size();
+    try {
+        bFile_.emplace(pieceInProgress_, textfile::OutputFile::Truncate);
+    } catch (const textfile::FileFailure &failure) {
+        throw StageFailure{failure};
+    }
+    ++BCount;
+    ++piecesOfFile_;
+    Report += QByteArray::number(BCount) + ' ' + name + "  ";
+}
+
+void StageA::finishPiece()
+{
+    try {
+        bFile_->close();
+    } catch (const textfile::FileFailure &failure) {
+        throw StageFailure{failure};
+    }
+    bFile_.reset();
+    pieceInProgress_.clear();
+    Report += QByteArray::number(PieceLines) + "  " + FirstLine + CRLF;
+}
+
+// A piece that could not be completed is removed and not listed, so that stage B
+// never joins half a mail; the mail is still in its A file.
+void StageA::dropUnfinishedPiece()
+{
+    if (!bFile_)
+        return;
+    bFile_.reset();
+    try {
+        textfile::removeFile(pieceInProgress_);
+    } catch (const textfile::FileFailure &) {
+    }
+    Report.truncate(reportBeforePiece_);
+    --BCount;
+    --piecesOfFile_;
+}
+
+// Returns false when the run must end (a file that could not be read or written).
+bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
+{
+    Report.clear();
+    piecesOfFile_ = 0;
+    pieceInProgress_.clear();
+    QByteArray joined;
+    bool ok = true;
+    std::optional<textfile::FileFailure> failure;
+    try {
+        try {
+            aFile_.emplace(localName(LocalFileName));
+        } catch (const textfile::FileFailure &f) {
+            throw StageFailure{f};
+        }
+        const QByteArray &mailStart = header_.HeaderLines.at(0);
+        QByteArray L;
+        while (readLine(L)) {
+            if (L == mailStart) {
+                if (bFile_)
+                    finishPiece();
+                PieceLines = 0;
+                joined.clear();
+                FirstLine.clear();
+                MailDateTime when;
+                if (!matchHeader(when))
+                    break;
+                openPiece(when);
+            } else if (bFile_) {
+                if (joined.isEmpty())
+                    joined = L;
+                else
+                    joined += ' ' + L;
+                if (L.endsWith(kUtteranceEnd)) {
+                    try {
+                        bFile_->writeLine(joined);
+                    } catch (const textfile::FileFailure &f) {
+                        throw StageFailure{f};
+                    }
+                    if (PieceLines == 0)
+                        FirstLine = joined;
+                    joined.clear();
+                    ++PieceLines;
+                }
+            }
+        }
+        aFile_.reset();
+        if (bFile_)
+            finishPiece();
+    } catch (const StageFailure &stop) {
+        failure = stop.failure;
+        ok = false;
+    }
+    aFile_.reset();
+    m_.WordBuffer.clear();
+    const QString writing = pieceInProgress_;
+    if (!ok)
+        dropUnfinishedPiece();
+    Report.prepend("= " + LocalFileName + " -> " + QByteArray::number(piecesOfFile_) + CRLF);
+    if (!ok) {
+        io_.text += Report + CRLF;
+        io_.textChanged = true;
+        WriteLog(m_, platform_, Report);
+        ReportError(m_, platform_, QStringLiteral("A -> B: ") + localName(LocalFileName), writing, *failure);
+    }
+    return ok;
+}
+
+bool StageA::RunA()
+{
+    LoadMailHeader(m_, platform_, header_);
+    if (header_.HeaderCount == 0) {
+        io_.message = QStringLiteral("Mail Header File Problem");
+        QByteArray whole;
+        try {
+            whole = textfile::readAll(m_.MHPath);
+        } catch (const textfile::FileFailure &) {
+            return true;
+        }
+        ReportProblem(m_, platform_, QStringLiteral("Mail Header File Problem"), m_.MHPath);
+        WriteLog(m_, platform_, whole);
+        return true;
+    }
+    if (GetFileList(m_, "A-", io_, lstB_))
+        return true;
+
+    BCount = 0;
+    io_.text.clear();
+    io_.textChanged = true;
+    for (const QByteArray &name : std::as_const(lstB_)) {
+        if (io_.progress)
+            io_.progress(localName(name));
+        if (!RunA_OneFile(name))
+            return true;
+        io_.text += Report + CRLF;
+        WriteLog(m_, platform_, Report);
+    }
+    io_.finished = true;
+    io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(BCount);
+    if (BCount == 0) {
+        ReportProblem(m_, platform_, QStringLiteral("No output B files, Problem with Header File?"),
+                      QStringLiteral("First line = ") + cp1250::toUnicode(header_.HeaderLines.at(0)));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RunA(Module1 &m, Platform &platform, StageIO &io)
+{
+    StageA stage(m, platform, io);
+    return stage.RunA();
+}

@@ -1,0 +1,313 @@
+// Stage B to C: the pieces, in time order, become pages without their overlap.
+#include "Joining.h"
+
+#include "Cp1250.h"
+#include "FileList.h"
+#include "Reports.h"
+#include "Templates.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+using textfile::CRLF;
+
+// "B-" and the 19 characters of the date and time.
+constexpr qsizetype kStampLength = 19;
+constexpr qsizetype kShortestName = 2 + kStampLength;
+
+class StageB {
+public:
+    StageB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
+        : m_(m), platform_(platform), state_(state), choices_(choices), io_(io)
+    {
+    }
+
+    void RunB();
+
+private:
+    bool refuseShortNames();
+    void joinPiece(int j, const QByteArray &name);
+    void OpenNewOutput();
+    void OpenOutputFile();
+    void OpenOutputIfneeded();
+    void PossiblyAddTrailer();
+    void openForAppending();
+    void closePage();
+    void write(const QByteArray &line);
+    QString pageName() const;
+    QByteArray dateAndTimeLine() const;
+    qsizetype RecentLast() const { return RecentLines.size() - 1; }
+
+    Module1 &m_;
+    Platform &platform_;
+    JoiningState &state_;
+    const JoinChoices &choices_;
+    StageIO &io_;
+    QList<QByteArray> lstB_;
+
+    QByteArray Report;
+    QByteArray FirstLine;
+    QList<QByteArray> RecentLines;
+    int JoinMode = 0;
+    qsizetype MatchStart = 0;
+    qsizetype MatchEnd = 0;
+    QByteArray PieceStamp;
+    QByteArray PieceReport;
+    QString PagePath;
+    int PageRecords = 0;
+    int PageMarkers = 0;
+    int PageHeaderLines = 0;
+    int PageTrailerLines = 0;
+    std::optional<textfile::OutputFile> page_;
+};
+
+QString StageB::pageName() const
+{
+    const QString prefix = choices_.pagePrefix;
+    const QString html = QStringLiteral(".html");
+    if (choices_.nameByStamp)
+        return prefix + cp1250::toUnicode(PieceStamp) + html;
+    const QString day = prefix + cp1250::toUnicode(PieceStamp.left(10));
+    QString name = day + html;
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = day + QLatin1Char('_') + QString::number(n) + html;
+    return name;
+}
+
+QByteArray StageB::dateAndTimeLine() const
+{
+    QByteArray time = PieceStamp.right(8);
+    time[2] = ':';
+    time[5] = ':';
+    return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time +
+           "</font> ==<br>";
+}
+
+void StageB::write(const QByteArray &line)
+{
+    page_->writeLine(line);
+}
+
+void StageB::openForAppending()
+{
+    page_.emplace(PagePath, textfile::OutputFile::Append);
+}
+
+void StageB::closePage()
+{
+    if (page_) {
+        page_->close();
+        page_.reset();
+    }
+}
+
+void StageB::PossiblyAddTrailer()
+{
+    if (state_.PageCount == 0)
+        return;
+    closePage();
+    openForAppending();
+    PageTrailerLines = CopyTemplate(m_, m_.TTPath, *page_);
+    closePage();
+    const int sum = PageHeaderLines + PageRecords + PageMarkers + PageTrailerLines;
+    Report += "Total records = " + QByteArray::number(PageHeaderLines) + " + " + QByteArray::number(PageRecords) +
+              " + " + QByteArray::number(PageMarkers) + " + " + QByteArray::number(PageTrailerLines) + " = " +
+              QByteArray::number(sum) + CRLF + CRLF;
+}
+
+void StageB::OpenNewOutput()
+{
+    PossiblyAddTrailer();
+    ++state_.PageCount;
+    PageRecords = 0;
+    m_.DateText = PieceStamp.left(10);
+    PagePath = pageName();
+    PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
+    page_.emplace(PagePath, textfile::OutputFile::Truncate);
+    state_.LastPage = PagePath;
+    PageHeaderLines = CopyTemplate(m_, m_.THPath, *page_);
+    PageMarkers = 0;
+}
+
+void StageB::OpenOutputFile()
+{
+    if (PageMarkers != 0)
+        openForAppending();
+    else
+        OpenNewOutput();
+}
+
+void StageB::OpenOutputIfneeded()
+{
+    if (RecentLast() < 0)
+        OpenOutputFile();
+}
+
+void StageB::joinPiece(int j, const QByteArray &name)
+{
+    textfile::LineReader piece(localName(name));
+    FirstLine.clear();
+    PieceStamp = name.mid(2, kStampLength);
+    PieceReport = QByteArray::number(j) + ' ' + name + ' ';
+    JoinMode = RecentLast() >= 0 ? 1 : 0;
+    int linesRead = 0;
+    int linesWritten = 0;
+
+    QByteArray L;
+    while (piece.next(L)) {
+        if (linesRead == 0)
+            FirstLine = L;
+        ++linesRead;
+        switch (JoinMode) {
+        case 0:
+            OpenOutputIfneeded();
+            write(L);
+            RecentLines.append(L);
+            ++linesWritten;
+            break;
+        case 1: {
+            const qsizetype l = RecentLines.indexOf(L);
+            if (l < 0) {
+                OpenNewOutput();
+                write(L);
+                RecentLines = {L};
+                linesWritten = 1;
+                JoinMode = 0;
+            } else {
+                MatchStart = MatchEnd = l;
+                JoinMode = 2;
+            }
+            break;
+        }
+        case 2: {
+            const qsizetype next = MatchEnd + 1;
+            if (next > RecentLast()) {
+                RecentLines.remove(0, MatchStart);
+                openForAppending();
+                write(L);
+                RecentLines.append(L);
+                ++linesWritten;
+                JoinMode = 0;
+            } else if (RecentLines.at(next) == L) {
+                MatchEnd = next;
+            } else {
+                // The overlap breaks off here; it may go on at a later repeat of the
+                // lines matched so far.
+                const qsizetype n = MatchEnd - MatchStart + 1;
+                bool moved = false;
+                for (qsizetype s = MatchStart + 1; s <= RecentLast() - n; ++s) {
+                    bool same = RecentLines.at(s + n) == L;
+                    for (qsizetype k = 0; same && k < n; ++k)
+                        same = RecentLines.at(s + k) == RecentLines.at(MatchStart + k);
+                    if (same) {
+                        MatchStart = s;
+                        MatchEnd = s + n;
+                        moved = true;
+                        break;
+                    }
+                }
+                if (!moved) {
+                    const QList<QByteArray> matched = RecentLines.mid(MatchStart, n);
+                    OpenNewOutput();
+                    for (const QByteArray &line : matched)
+                        write(line);
+                    write(L);
+                    RecentLines = matched;
+                    RecentLines.append(L);
+                    linesWritten = static_cast<int>(n) + 1;
+                    JoinMode = 0;
+                }
+            }
+            break;
+        }
+        }
+    }
+
+    if (JoinMode != 0)
+        OpenOutputFile();
+    else
+        OpenOutputIfneeded();
+    write(dateAndTimeLine());
+    ++PageMarkers;
+    closePage();
+
+    PageRecords += linesWritten;
+    Report += PieceReport + QByteArray::number(linesWritten) + '/' + QByteArray::number(linesRead) + "->" +
+              QByteArray::number(PageRecords) + ' ' + FirstLine + CRLF;
+}
+
+// A listed name too short to hold a date and time cannot name a page: refused
+// before anything is written.
+bool StageB::refuseShortNames()
+{
+    for (const QByteArray &name : std::as_const(lstB_)) {
+        if (name.size() >= kShortestName)
+            continue;
+        ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),
+                    QStringLiteral("The name is too short for a date and time (B-yyyy-mm-dd_HH_nn_ss)"),
+                    textfile::FileFailure::fromErrno(EINVAL));
+        return true;
+    }
+    return false;
+}
+
+void StageB::RunB()
+{
+    if (GetFileList(m_, "B-", io_, lstB_))
+        return;
+    if (refuseShortNames())
+        return;
+
+    state_.PageCount = 0;
+    PageMarkers = 0;
+    Report.clear();
+    RecentLines.clear();
+
+    QByteArray current;
+    try {
+        int j = 0;
+        for (const QByteArray &name : std::as_const(lstB_)) {
+            current = name;
+            if (io_.progress)
+                io_.progress(localName(name));
+            joinPiece(++j, name);
+        }
+        PossiblyAddTrailer();
+    } catch (const textfile::FileFailure &failure) {
+        page_.reset();
+        ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
+        return;
+    }
+
+    io_.text = Report;
+    io_.textChanged = true;
+    WriteLog(m_, platform_, Report);
+
+    if (!choices_.keepPieces) {
+        for (const QByteArray &name : std::as_const(lstB_)) {
+            const QString file = localName(name);
+            if (!QFileInfo(file).isFile())
+                continue;
+            try {
+                textfile::removeFile(file);
+            } catch (const textfile::FileFailure &) {
+                // A piece that cannot be deleted simply stays; the pages are complete.
+            }
+        }
+    }
+    io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(state_.PageCount);
+    io_.finished = true;
+}
+
+} // namespace
+
+void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
+{
+    StageB stage(m, platform, state, choices, io);
+    stage.RunB();
+}
