@@ -272,6 +272,7 @@ bool StageA::RunA()
     if (GetFileList(m_, "A-", io_, lstB_))
         return true;
 
+    io_.listAccepted = true;
     BCount = 0;
     io_.text.clear();
     io_.textChanged = true;

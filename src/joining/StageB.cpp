@@ -263,6 +263,7 @@ void StageB::RunB()
     if (refuseShortNames())
         return;
 
+    io_.listAccepted = true;
     state_.PageCount = 0;
     PageMarkers = 0;
     Report.clear();
