@@ -5,8 +5,7 @@
 
 namespace {
 
-std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype maxLength)
-{
+std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype maxLength) {
     if (word.size() < minLength || word.size() > maxLength)
         return std::nullopt;
     int value = 0;
@@ -18,16 +17,14 @@ std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype
     return value;
 }
 
-QByteArray withoutComma(const QByteArray &word)
-{
+QByteArray withoutComma(const QByteArray &word) {
     return word.endsWith(',') ? word.chopped(1) : word;
 }
 
-std::optional<int> englishMonth(const QByteArray &word)
-{
-    static const std::array<const char *, 12> names = {"january", "february", "march",     "april",
-                                                       "may",     "june",     "july",      "august",
-                                                       "september", "october", "november", "december"};
+std::optional<int> englishMonth(const QByteArray &word) {
+    static const std::array<const char *, 12> names = {"january",   "february", "march",    "april",
+                                                       "may",       "june",     "july",     "august",
+                                                       "september", "october",  "november", "december"};
     const QByteArray lower = word.toLower();
     for (int k = 0; k < 12; ++k) {
         const QByteArray name(names[k]);
@@ -37,8 +34,7 @@ std::optional<int> englishMonth(const QByteArray &word)
     return std::nullopt;
 }
 
-std::optional<QTime> parseTime(const QByteArray &text)
-{
+std::optional<QTime> parseTime(const QByteArray &text) {
     const QList<QByteArray> parts = text.split(':');
     if (parts.size() != 2 && parts.size() != 3)
         return std::nullopt;
@@ -57,8 +53,7 @@ std::optional<QTime> parseTime(const QByteArray &text)
 } // namespace
 
 std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArray &month, const QByteArray &day,
-                                       const QByteArray &time, bool englishNames)
-{
+                                          const QByteArray &time, bool englishNames) {
     const auto y = digits(withoutComma(year), 4, 4);
     const QByteArray monthWord = withoutComma(month);
     auto mo = digits(monthWord, 1, 2);
@@ -76,8 +71,7 @@ std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArr
     return MailDateTime{date, *t};
 }
 
-QByteArray PieceStampOf(const MailDateTime &when)
-{
+QByteArray PieceStampOf(const MailDateTime &when) {
     const QDate &d = when.date;
     const QTime &t = when.time;
     char text[32];

@@ -9,18 +9,15 @@
 
 namespace {
 
-QByteArray stampOf(int k)
-{
+QByteArray stampOf(int k) {
     return "2005-01-03_20_" + QByteArray::number(k).rightJustified(2, '0') + "_00";
 }
 
-QByteArray marker(const char *day, const char *time)
-{
+QByteArray marker(const char *day, const char *time) {
     return QByteArray("== <font color=#0000ff>") + day + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
 }
 
-QByteArray lines(const QList<QByteArray> &list)
-{
+QByteArray lines(const QList<QByteArray> &list) {
     QByteArray out;
     for (const QByteArray &line : list)
         out += line + "\r\n";
@@ -37,33 +34,33 @@ class TestStageB : public QObject {
 
     void run(StageIO &io) { RunB(f.m, *f.platform, state, choices, io); }
 
-    void setUpWorkedExample()
-    {
+    void setUpWorkedExample() {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
         CreateTHList(f.m);
-        for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt",
-                                  "B-2005-01-03_21_15_00.txt", "B-2005-01-04_20_00_00.txt"})
+        for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt", "B-2005-01-03_21_15_00.txt",
+                                  "B-2005-01-04_20_00_00.txt"})
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }
-    static QByteArray worked(const char *name) { return JoiningFixture::fixture(QStringLiteral("worked-b/") + QLatin1String(name)); }
+    static QByteArray worked(const char *name) {
+        return JoiningFixture::fixture(QStringLiteral("worked-b/") + QLatin1String(name));
+    }
 
     // Pieces given as comma-separated lines, named by consecutive minutes of one day.
-    static QByteArray writePieces(const QList<QByteArray> &pieces)
-    {
+    static QByteArray writePieces(const QList<QByteArray> &pieces) {
         QByteArray list;
         for (int k = 1; k <= pieces.size(); ++k) {
             const QByteArray &piece = pieces.at(k - 1);
             const QByteArray name = "B-" + stampOf(k) + ".txt";
-            JoiningFixture::writeData(QString::fromLatin1(name), piece.isEmpty() ? QByteArray() : lines(piece.split(',')));
+            JoiningFixture::writeData(QString::fromLatin1(name),
+                                      piece.isEmpty() ? QByteArray() : lines(piece.split(',')));
             list += QByteArray::number(k) + ' ' + name + "\r\n";
         }
         return list;
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         f.setUp();
         state = JoiningState();
         choices = JoinChoices();
@@ -71,8 +68,7 @@ private Q_SLOTS:
     }
     void cleanup() { f.tearDown(); }
 
-    void workedExample()
-    {
+    void workedExample() {
         setUpWorkedExample();
         StageIO io;
         io.text = worked("list.txt");
@@ -94,20 +90,18 @@ private Q_SLOTS:
         QCOMPARE(f.readData(QStringLiteral("Zorvik.log")), f.logEntry(report));
     }
 
-    void repeatedLineMovesTheOverlap()
-    {
+    void repeatedLineMovesTheOverlap() {
         StageIO io;
         io.text = writePieces({"x,y,x,z,w", "x,z,w,v"});
         run(io);
         QCOMPARE(io.text, lines({"= (1) czat-2005-01-03.html", "1 B-2005-01-03_20_01_00.txt 5/5->5 x",
                                  "2 B-2005-01-03_20_02_00.txt 1/4->6 x", "Total records = 0 + 6 + 2 + 0 = 8", ""}));
-        QCOMPARE(f.readData(QStringLiteral("czat-2005-01-03.html")),
-                 lines({"x", "y", "x", "z", "w", marker("2005-01-03", "20:01:00"), "v",
-                        marker("2005-01-03", "20:02:00")}));
+        QCOMPARE(
+            f.readData(QStringLiteral("czat-2005-01-03.html")),
+            lines({"x", "y", "x", "z", "w", marker("2005-01-03", "20:01:00"), "v", marker("2005-01-03", "20:02:00")}));
     }
 
-    void overlapThatBreaksOffStartsAPage()
-    {
+    void overlapThatBreaksOffStartsAPage() {
         StageIO io;
         io.text = writePieces({"a,b,c,d", "c,x,y"});
         run(io);
@@ -123,8 +117,7 @@ private Q_SLOTS:
     }
 
     // The report of each row; its pages are counted. No templates: 0 header and trailer lines.
-    void joinStates_data()
-    {
+    void joinStates_data() {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<QByteArray>("report");
         QTest::addColumn<int>("pages");
@@ -171,8 +164,9 @@ private Q_SLOTS:
             << 1;
         QTest::newRow("window holds only the last piece")
             << QList<QByteArray>{"a,b,c,d", "c,d,e", "a,b,x"}
-            << page1 + lines({"1 B-2005-01-03_20_01_00.txt 4/4->4 a", "2 B-2005-01-03_20_02_00.txt 1/3->5 c",
-                              "Total records = 0 + 5 + 2 + 0 = 7", ""}) +
+            << page1 +
+                   lines({"1 B-2005-01-03_20_01_00.txt 4/4->4 a", "2 B-2005-01-03_20_02_00.txt 1/3->5 c",
+                          "Total records = 0 + 5 + 2 + 0 = 7", ""}) +
                    page2 + lines({"3 B-2005-01-03_20_03_00.txt 3/3->3 a", "Total records = 0 + 3 + 1 + 0 = 4", ""})
             << 2;
         QTest::newRow("match broken at once")
@@ -181,8 +175,7 @@ private Q_SLOTS:
                    page2 + lines({"2 B-2005-01-03_20_02_00.txt 2/2->2 b", "Total records = 0 + 2 + 1 + 0 = 3", ""})
             << 2;
     }
-    void joinStates()
-    {
+    void joinStates() {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(QByteArray, report);
         QFETCH(int, pages);
@@ -194,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(state.PageCount, pages);
     }
 
-    void samePieceListedTwice()
-    {
+    void samePieceListedTwice() {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a", "b"}));
         StageIO io;
         io.text = "1 B-2005-01-03_20_01_00.txt\r\n2 B-2005-01-03_20_01_00.txt\r\n";
@@ -206,8 +198,7 @@ private Q_SLOTS:
         QVERIFY(f.dataFiles(QStringLiteral("B-*")).isEmpty());
     }
 
-    void rerunInGreenNamingAddsNumberedPages()
-    {
+    void rerunInGreenNamingAddsNumberedPages() {
         setUpWorkedExample();
         choices.keepPieces = true;
         const QByteArray list = worked("list.txt");
@@ -232,8 +223,7 @@ private Q_SLOTS:
         QCOMPARE(state.LastPage, QStringLiteral("czat-2005-01-04_2.html"));
     }
 
-    void rerunInCyanNamingReplacesPages()
-    {
+    void rerunInCyanNamingReplacesPages() {
         setUpWorkedExample();
         choices.keepPieces = true;
         choices.nameByStamp = true;
@@ -257,8 +247,7 @@ private Q_SLOTS:
         QCOMPARE(f.dataFiles(QStringLiteral("B-*")).size(), 4);
     }
 
-    void deletedPiecesCannotBeJoinedAgain()
-    {
+    void deletedPiecesCannotBeJoinedAgain() {
         setUpWorkedExample();
         StageIO first;
         first.text = worked("list.txt");
@@ -279,8 +268,7 @@ private Q_SLOTS:
         QCOMPARE(state.LastPage, QStringLiteral("czat-2005-01-04.html"));
     }
 
-    void nameTooShortIsRefused()
-    {
+    void nameTooShortIsRefused() {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a"}));
         f.writeData(QStringLiteral("B-1.txt"), lines({"b"}));
         state.PageCount = 7;
@@ -301,8 +289,7 @@ private Q_SLOTS:
         QCOMPARE(state.PageCount, 7);
     }
 
-    void pageThatCannotBeCreatedStopsTheStage()
-    {
+    void pageThatCannotBeCreatedStopsTheStage() {
         setUpWorkedExample();
         choices.nameByStamp = true;
         QDir::current().mkpath(QStringLiteral("czat-2005-01-04_20_00_00.html"));
@@ -327,8 +314,7 @@ private Q_SLOTS:
                  f.logEntry((QStringLiteral("=!! ") + text + QStringLiteral("\r\n!!!\r\n")).toLatin1()));
     }
 
-    void unreadablePieceStopsTheStage()
-    {
+    void unreadablePieceStopsTheStage() {
         if (!QFile::exists(QStringLiteral("/proc/self/mem")))
             QSKIP("needs a file that opens but cannot be read");
         setUpWorkedExample();

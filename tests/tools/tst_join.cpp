@@ -15,14 +15,12 @@ class TestJoinTool : public QObject {
     QString files_;
     QString data_;
 
-    static QByteArray fixture(const char *name)
-    {
+    static QByteArray fixture(const char *name) {
         return textfile::readAll(QStringLiteral(ZORVIK_TEST_DATA "/join/") + QLatin1String(name));
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
     QByteArray readData(const char *name) const { return textfile::readAll(inData(QLatin1String(name))); }
-    QStringList dataFiles(const char *pattern) const
-    {
+    QStringList dataFiles(const char *pattern) const {
         return QDir(data_).entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
     }
 
@@ -31,8 +29,7 @@ class TestJoinTool : public QObject {
         QByteArray out;
         QString err;
     };
-    Result join(QStringList args, bool withFiles = true) const
-    {
+    Result join(QStringList args, bool withFiles = true) const {
         if (withFiles)
             args.prepend(files_), args.prepend(QStringLiteral("--files"));
         QProcess process;
@@ -47,9 +44,8 @@ class TestJoinTool : public QObject {
         return r;
     }
 
-private Q_SLOTS:
-    void init()
-    {
+  private Q_SLOTS:
+    void init() {
         root_ = std::make_unique<QTemporaryDir>();
         QDir(root_->path()).mkpath(QStringLiteral("files"));
         QDir(root_->path()).mkpath(QStringLiteral("data"));
@@ -61,8 +57,7 @@ private Q_SLOTS:
     }
     void cleanup() { root_.reset(); }
 
-    void bothStages()
-    {
+    void bothStages() {
         const Result r = join({});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, fixture("report-a.txt") + fixture("report-b.txt"));
@@ -75,8 +70,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(fixture("report-b.txt")));
     }
 
-    void stagesOneByOneWithChoices()
-    {
+    void stagesOneByOneWithChoices() {
         const Result a = join({QStringLiteral("--stage"), QStringLiteral("a")});
         QCOMPARE(a.exitCode, 0);
         QCOMPARE(a.out, fixture("report-a.txt"));
@@ -94,8 +88,8 @@ private Q_SLOTS:
         QCOMPARE(dataFiles("B-*").size(), 2);
 
         // Without a list, stage b alone takes the B files of the directory.
-        const Result again = join({QStringLiteral("--stage"), QStringLiteral("b"), QStringLiteral("--header"),
-                                   QStringLiteral("KLUB")});
+        const Result again =
+            join({QStringLiteral("--stage"), QStringLiteral("b"), QStringLiteral("--header"), QStringLiteral("KLUB")});
         QCOMPARE(again.exitCode, 0);
         QByteArray klub = fixture("czat-2005-01-03.html");
         klub.replace("<h1>czat ", "<h1>klub ");
@@ -103,8 +97,7 @@ private Q_SLOTS:
         QVERIFY(dataFiles("B-*").isEmpty());
     }
 
-    void blanksInListedNamesAreReplaced()
-    {
+    void blanksInListedNamesAreReplaced() {
         QVERIFY(QFile::rename(inData(QStringLiteral("A-chat.txt")), inData(QStringLiteral("A-my chat.txt"))));
         const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")});
         QCOMPARE(r.exitCode, 0);
@@ -112,23 +105,21 @@ private Q_SLOTS:
         QCOMPARE(dataFiles("A-*"), QStringList{QStringLiteral("A-my_chat.txt")});
     }
 
-    void stoppedStages_data()
-    {
+    void stoppedStages_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("mh");
         QTest::addColumn<QString>("err");
         const QByteArray mh = fixture("Zorvik_MH.zvt");
         QTest::newRow("no files to process") << QStringList{QStringLiteral("--stage"), QStringLiteral("b")} << mh
                                              << QStringLiteral("message: No files to process\n");
-        QTest::newRow("list without file lines")
-            << QStringList{QStringLiteral("--list"), QStringLiteral("A-chat.txt")} << mh
-            << QStringLiteral("message: No files to process\n");
+        QTest::newRow("list without file lines") << QStringList{QStringLiteral("--list"), QStringLiteral("A-chat.txt")}
+                                                 << mh << QStringLiteral("message: No files to process\n");
         QTest::newRow("message boxes on stderr")
             << QStringList{} << QByteArray()
-            << QStringLiteral("File: %1\nLine 1 is empty\nMail Header File Problem\n%1\nmessage: Mail Header File Problem\n");
+            << QStringLiteral(
+                   "File: %1\nLine 1 is empty\nMail Header File Problem\n%1\nmessage: Mail Header File Problem\n");
     }
-    void stoppedStages()
-    {
+    void stoppedStages() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, mh);
         QFETCH(QString, err);
@@ -141,8 +132,7 @@ private Q_SLOTS:
         QVERIFY(dataFiles("*.html").isEmpty());
     }
 
-    void stageBStoppedAfterStageA()
-    {
+    void stageBStoppedAfterStageA() {
         QDir(data_).mkpath(QStringLiteral("czat-2005-01-03_20_15_07.html"));
         const Result r = join({QStringLiteral("--stamp-names")});
         QCOMPARE(r.exitCode, 1);
@@ -154,8 +144,7 @@ private Q_SLOTS:
         QCOMPARE(dataFiles("B-*").size(), 2);
     }
 
-    void defaultFilesDirectoryIsTheProgramDirectory()
-    {
+    void defaultFilesDirectoryIsTheProgramDirectory() {
         const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")}, false);
         QCOMPARE(r.exitCode, 1);
         const QString mh = QDir::toNativeSeparators(QFileInfo(QStringLiteral(ZORVIK_JOIN_EXE)).absolutePath() +
@@ -164,16 +153,14 @@ private Q_SLOTS:
                  qPrintable(r.err));
     }
 
-    void help()
-    {
+    void help() {
         const Result r = join({QStringLiteral("--help")}, false);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("Usage: zorvik-join [--files DIR] [--header ID]"));
         QVERIFY(r.err.isEmpty());
     }
 
-    void badUsage_data()
-    {
+    void badUsage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
@@ -184,15 +171,14 @@ private Q_SLOTS:
                                    << QStringLiteral("--stage must be a, b or ab");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--list")}
                                        << QStringLiteral("--list needs a value");
-        QTest::newRow("value for a flag") << QStringList{QStringLiteral("--keep-pieces=yes")}
-                                          << QStringLiteral("--keep-pieces takes no value");
+        QTest::newRow("value for a flag")
+            << QStringList{QStringLiteral("--keep-pieces=yes")} << QStringLiteral("--keep-pieces takes no value");
         QTest::newRow("unknown header") << QStringList{QStringLiteral("--header"), QStringLiteral("wiosna")}
                                         << QStringLiteral("unknown header id: wiosna (known: czat, klub)");
         QTest::newRow("missing list") << QStringList{QStringLiteral("--list"), QStringLiteral("nothing.txt")}
                                       << QStringLiteral("cannot read nothing.txt: ");
     }
-    void badUsage()
-    {
+    void badUsage() {
         QFETCH(QStringList, args);
         QFETCH(QString, problem);
         const Result r = join(args);
@@ -203,8 +189,7 @@ private Q_SLOTS:
         QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
     }
 
-    void filesDirectoryMustExist()
-    {
+    void filesDirectoryMustExist() {
         const Result r = join({QStringLiteral("--files"), QStringLiteral("no-such-dir")}, false);
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.err.startsWith(QStringLiteral("zorvik-join: not a directory: ")));
