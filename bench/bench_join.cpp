@@ -28,7 +28,8 @@ constexpr int kAFiles = 20;
 class QuietPlatform final : public Platform {
   public:
     int shown = 0;
-    Answer messageBox(const QString &, Icon, Buttons, Answer) override {
+    Answer messageBox(const QString &, Icon, Buttons, Answer) override
+    {
         ++shown;
         return Answer::Ok;
     }
@@ -40,13 +41,15 @@ class QuietPlatform final : public Platform {
     bool startProgram(const QString &, int &, QString &) override { return false; }
 };
 
-long peakKb() {
+long peakKb()
+{
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-QByteArray utterance(int i) {
+QByteArray utterance(int i)
+{
     switch (i % 7) {
     case 0:
         return ":)";
@@ -66,7 +69,8 @@ struct Chat {
 };
 
 // Writes the mails file by file, so that the generator never holds more than one mail.
-Chat makeChat(int mails) {
+Chat makeChat(int mails)
+{
     Chat chat;
     chat.dir = std::make_unique<QTemporaryDir>();
     const QString files = chat.dir->filePath(QStringLiteral("files"));
@@ -108,7 +112,8 @@ Chat makeChat(int mails) {
     return chat;
 }
 
-Module1 moduleFor(const Chat &chat) {
+Module1 moduleFor(const Chat &chat)
+{
     Module1 m;
     m.ProgramTitle = QStringLiteral("Zorvik bench");
     m.LogPath = QStringLiteral("Zorvik.log");
@@ -120,7 +125,8 @@ Module1 moduleFor(const Chat &chat) {
     return m;
 }
 
-Chat &chatOf(int mails) {
+Chat &chatOf(int mails)
+{
     static std::map<int, Chat> chats;
     auto it = chats.find(mails);
     if (it == chats.end())
@@ -129,7 +135,8 @@ Chat &chatOf(int mails) {
     return it->second;
 }
 
-void BM_StageAtoB(benchmark::State &state) {
+void BM_StageAtoB(benchmark::State &state)
+{
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
     QuietPlatform platform;
@@ -150,7 +157,8 @@ void BM_StageAtoB(benchmark::State &state) {
     state.counters["peak_growth_kB"] = double(peakKb() - before);
 }
 
-void BM_StageBtoC(benchmark::State &state) {
+void BM_StageBtoC(benchmark::State &state)
+{
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
     QuietPlatform platform;

@@ -48,7 +48,8 @@ const char kUsage[] =
     "Exit status: 0 when every stage ran to its end, 1 when a stage stopped,\n"
     "2 for bad usage.\n";
 
-void printErr(const QString &text) {
+void printErr(const QString &text)
+{
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
@@ -57,7 +58,8 @@ void printErr(const QString &text) {
 // Message boxes become lines on stderr; questions take their default answer.
 class ConsolePlatform final : public Platform {
   public:
-    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override {
+    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override
+    {
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         printErr(lines + QLatin1Char('\n'));
@@ -70,7 +72,8 @@ class ConsolePlatform final : public Platform {
     void showModal(QWidget &) override {}
     QDateTime now() override { return QDateTime::currentDateTime(); }
     QLocale locale() override { return QLocale::system(); }
-    bool startProgram(const QString &, int &errorNumber, QString &errorText) override {
+    bool startProgram(const QString &, int &errorNumber, QString &errorText) override
+    {
         errorNumber = 0;
         errorText.clear();
         return false;
@@ -88,7 +91,8 @@ struct Options {
 };
 
 // Returns an empty text when the arguments are good, else what is wrong with them.
-QString parse(const QStringList &args, Options &options) {
+QString parse(const QStringList &args, Options &options)
+{
     for (qsizetype i = 1; i < args.size(); ++i) {
         QString arg = args.at(i);
         std::optional<QString> inlineValue;
@@ -137,13 +141,15 @@ QString parse(const QStringList &args, Options &options) {
     return QString();
 }
 
-int usageError(const QString &problem) {
+int usageError(const QString &problem)
+{
     printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
     printErr(QString::fromLatin1(kUsage));
     return 2;
 }
 
-void printReport(const StageIO &io) {
+void printReport(const StageIO &io)
+{
     if (!io.listAccepted)
         return;
     std::fwrite(io.text.constData(), 1, static_cast<size_t>(io.text.size()), stdout);
@@ -152,7 +158,8 @@ void printReport(const StageIO &io) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);

@@ -10,28 +10,33 @@
 
 namespace {
 
-bool isPlainNumber(const QByteArray &word) {
+bool isPlainNumber(const QByteArray &word)
+{
     if (word.isEmpty())
         return false;
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool holdsSeparator(const QByteArray &name) {
+bool holdsSeparator(const QByteArray &name)
+{
     return name.contains('/') || name.contains('\\');
 }
 
-bool isOrdinaryFile(const QString &name) {
+bool isOrdinaryFile(const QString &name)
+{
     const QFileInfo info(QDir::current(), name);
     return info.isFile() && !info.isHidden();
 }
 
-qsizetype skipBlanks(const QByteArray &text, qsizetype at) {
+qsizetype skipBlanks(const QByteArray &text, qsizetype at)
+{
     while (at < text.size() && text.at(at) == ' ')
         ++at;
     return at;
 }
 
-void sortWithoutCase(QList<QByteArray> &names) {
+void sortWithoutCase(QList<QByteArray> &names)
+{
     QList<std::pair<QString, QByteArray>> keyed;
     keyed.reserve(names.size());
     for (const QByteArray &name : names)
@@ -45,11 +50,13 @@ void sortWithoutCase(QList<QByteArray> &names) {
 
 } // namespace
 
-QString localName(const QByteArray &name) {
+QString localName(const QByteArray &name)
+{
     return cp1250::toUnicode(name);
 }
 
-bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB) {
+bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB)
+{
     m.TextBuffer = io.text;
     lstB.clear();
     qsizetype lineStart = 0;
@@ -86,7 +93,8 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
     return false;
 }
 
-FileListing ListJoiningFiles(const QString &pattern) {
+FileListing ListJoiningFiles(const QString &pattern)
+{
     QDir dir = QDir::current();
     dir.setNameFilters({pattern});
     dir.setFilter(QDir::Files);

@@ -5,7 +5,8 @@
 
 namespace {
 
-std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype maxLength) {
+std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype maxLength)
+{
     if (word.size() < minLength || word.size() > maxLength)
         return std::nullopt;
     int value = 0;
@@ -17,11 +18,13 @@ std::optional<int> digits(const QByteArray &word, qsizetype minLength, qsizetype
     return value;
 }
 
-QByteArray withoutComma(const QByteArray &word) {
+QByteArray withoutComma(const QByteArray &word)
+{
     return word.endsWith(',') ? word.chopped(1) : word;
 }
 
-std::optional<int> englishMonth(const QByteArray &word) {
+std::optional<int> englishMonth(const QByteArray &word)
+{
     static const std::array<const char *, 12> names = {"january",   "february", "march",    "april",
                                                        "may",       "june",     "july",     "august",
                                                        "september", "october",  "november", "december"};
@@ -34,7 +37,8 @@ std::optional<int> englishMonth(const QByteArray &word) {
     return std::nullopt;
 }
 
-std::optional<QTime> parseTime(const QByteArray &text) {
+std::optional<QTime> parseTime(const QByteArray &text)
+{
     const QList<QByteArray> parts = text.split(':');
     if (parts.size() != 2 && parts.size() != 3)
         return std::nullopt;
@@ -53,7 +57,8 @@ std::optional<QTime> parseTime(const QByteArray &text) {
 } // namespace
 
 std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArray &month, const QByteArray &day,
-                                          const QByteArray &time, bool englishNames) {
+                                          const QByteArray &time, bool englishNames)
+{
     const auto y = digits(withoutComma(year), 4, 4);
     const QByteArray monthWord = withoutComma(month);
     auto mo = digits(monthWord, 1, 2);
@@ -71,7 +76,8 @@ std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArr
     return MailDateTime{date, *t};
 }
 
-QByteArray PieceStampOf(const MailDateTime &when) {
+QByteArray PieceStampOf(const MailDateTime &when)
+{
     const QDate &d = when.date;
     const QTime &t = when.time;
     char text[32];

@@ -7,7 +7,8 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool onlyDigitsZeroToFour(const QByteArray &sequence) {
+bool onlyDigitsZeroToFour(const QByteArray &sequence)
+{
     for (const char c : sequence) {
         if (c < '0' || c > '4')
             return false;
@@ -16,7 +17,8 @@ bool onlyDigitsZeroToFour(const QByteArray &sequence) {
 }
 } // namespace
 
-void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header) {
+void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
+{
     header.HeaderCount = 0;
     header.HeaderLines.clear();
     const QString fileText = QStringLiteral("File: ") + m.MHPath;

@@ -61,7 +61,8 @@ class StageA {
     int piecesOfFile_ = 0;
 };
 
-bool StageA::readLine(QByteArray &line) {
+bool StageA::readLine(QByteArray &line)
+{
     try {
         return aFile_->next(line);
     } catch (const textfile::FileFailure &failure) {
@@ -69,7 +70,8 @@ bool StageA::readLine(QByteArray &line) {
     }
 }
 
-bool StageA::SkipLine(int ii) {
+bool StageA::SkipLine(int ii)
+{
     const QByteArray &H = header_.HeaderLines.at(ii);
     if (!readLine(CurrentLine)) {
         CurrentLine = kEndOfFile;
@@ -80,7 +82,8 @@ bool StageA::SkipLine(int ii) {
     return !CurrentLine.startsWith(H);
 }
 
-bool StageA::matchHeader(MailDateTime &when) {
+bool StageA::matchHeader(MailDateTime &when)
+{
     bool dated = false;
     for (int j = 1; j < header_.HeaderCount; ++j) {
         if (SkipLine(j)) {
@@ -140,7 +143,8 @@ bool StageA::matchHeader(MailDateTime &when) {
     return true;
 }
 
-void StageA::openPiece(const MailDateTime &when) {
+void StageA::openPiece(const MailDateTime &when)
+{
     const QByteArray name = "B-" + PieceStampOf(when) + ".txt";
     pieceInProgress_ = localName(name);
     reportBeforePiece_ = Report.size();
@@ -154,7 +158,8 @@ void StageA::openPiece(const MailDateTime &when) {
     Report += QByteArray::number(BCount) + ' ' + name + "  ";
 }
 
-void StageA::finishPiece() {
+void StageA::finishPiece()
+{
     try {
         bFile_->close();
     } catch (const textfile::FileFailure &failure) {
@@ -167,7 +172,8 @@ void StageA::finishPiece() {
 
 // A piece that could not be completed is removed and not listed, so that stage B
 // never joins half a mail; the mail is still in its A file.
-void StageA::dropUnfinishedPiece() {
+void StageA::dropUnfinishedPiece()
+{
     if (!bFile_)
         return;
     bFile_.reset();
@@ -181,7 +187,8 @@ void StageA::dropUnfinishedPiece() {
 }
 
 // Returns false when the run must end (a file that could not be read or written).
-bool StageA::RunA_OneFile(const QByteArray &LocalFileName) {
+bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
+{
     Report.clear();
     piecesOfFile_ = 0;
     pieceInProgress_.clear();
@@ -247,7 +254,8 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName) {
     return ok;
 }
 
-bool StageA::RunA() {
+bool StageA::RunA()
+{
     LoadMailHeader(m_, platform_, header_);
     if (header_.HeaderCount == 0) {
         io_.message = QStringLiteral("Mail Header File Problem");
@@ -288,7 +296,8 @@ bool StageA::RunA() {
 
 } // namespace
 
-bool RunA(Module1 &m, Platform &platform, StageIO &io) {
+bool RunA(Module1 &m, Platform &platform, StageIO &io)
+{
     StageA stage(m, platform, io);
     return stage.RunA();
 }

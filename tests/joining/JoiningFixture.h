@@ -20,7 +20,8 @@ struct JoiningFixture {
     QString filesDir;
     QString dataDir;
 
-    void setUp() {
+    void setUp()
+    {
         QDir::setCurrent(QDir::tempPath());
         root = std::make_unique<QTemporaryDir>();
         platform = std::make_unique<FakePlatform>();
@@ -39,24 +40,29 @@ struct JoiningFixture {
         CreateTHList(m);
     }
 
-    void tearDown() {
+    void tearDown()
+    {
         QDir::setCurrent(QDir::tempPath());
         root.reset();
     }
 
-    static QByteArray fixture(const QString &relative) {
+    static QByteArray fixture(const QString &relative)
+    {
         return textfile::readAll(QStringLiteral(ZORVIK_TEST_DATA "/") + relative);
     }
-    void copyFixture(const QString &relative, const QString &toDir) const {
+    void copyFixture(const QString &relative, const QString &toDir) const
+    {
         const QString name = relative.section(QLatin1Char('/'), -1);
         textfile::replaceFile(QDir(toDir).filePath(name), fixture(relative));
     }
     static void writeData(const QString &name, const QByteArray &bytes) { textfile::replaceFile(name, bytes); }
-    void writeFixed(const QString &name, const QByteArray &bytes) const {
+    void writeFixed(const QString &name, const QByteArray &bytes) const
+    {
         textfile::replaceFile(filesDir + name, bytes);
     }
     static QByteArray readData(const QString &name) { return textfile::readAll(name); }
-    static QStringList dataFiles(const QString &pattern) {
+    static QStringList dataFiles(const QString &pattern)
+    {
         return QDir::current().entryList({pattern}, QDir::Files, QDir::Name);
     }
     // The log entry a stage writes: the stamp line, the text, CR LF.
@@ -64,7 +70,8 @@ struct JoiningFixture {
 };
 
 // Lines, each followed by CR LF.
-inline QByteArray crlfLines(std::initializer_list<const char *> lines) {
+inline QByteArray crlfLines(std::initializer_list<const char *> lines)
+{
     QByteArray out;
     for (const char *line : lines)
         out += QByteArray(line) + "\r\n";

@@ -10,7 +10,8 @@ class TestMailHeader : public QObject {
     Q_OBJECT
     JoiningFixture f;
 
-    MailHeader load(const QByteArray &mh) {
+    MailHeader load(const QByteArray &mh)
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         MailHeader header;
         header.HeaderCount = 99;
@@ -22,7 +23,8 @@ class TestMailHeader : public QObject {
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
-    void refused_data() {
+    void refused_data()
+    {
         QTest::addColumn<QByteArray>("mh");
         QTest::addColumn<QString>("second"); // empty: no message at all
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("Line 1 is empty");
@@ -57,7 +59,8 @@ class TestMailHeader : public QObject {
             << QByteArray("Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n")
             << QString();
     }
-    void refused() {
+    void refused()
+    {
         QFETCH(QByteArray, mh);
         QFETCH(QString, second);
         const MailHeader header = load(mh);
@@ -75,7 +78,8 @@ class TestMailHeader : public QObject {
                  f.logEntry((QStringLiteral("=! ") + text + QStringLiteral("\r\n!!\r\n")).toLatin1()));
     }
 
-    void missingFileIsAnError() {
+    void missingFileIsAnError()
+    {
         MailHeader header;
         header.HeaderCount = 5;
         LoadMailHeader(f.m, *f.platform, header);
@@ -86,7 +90,8 @@ class TestMailHeader : public QObject {
                                              QStringLiteral(")\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
     }
 
-    void wordsOfLineOne() {
+    void wordsOfLineOne()
+    {
         const MailHeader header = load("   Date:    03214   extra\r\n\r\nSubject: chat transcript\r\n");
         QCOMPARE(header.DateKey, QByteArray("Date:"));
         QCOMPARE(header.DateSequence, QByteArray("03214"));
@@ -96,7 +101,8 @@ class TestMailHeader : public QObject {
         QVERIFY(f.platform->messages.isEmpty());
     }
 
-    void monthNamesTrimmedHeaderLinesKept() {
+    void monthNamesTrimmedHeaderLinesKept()
+    {
         QByteArray mh = "Data: 0321 4\r\n";
         const char *months[] = {"  stycznia ", "lutego",   "marca",    "kwietnia",     "maja",      "czerwca",
                                 "lipca",       "sierpnia", "wrzesnia", "pazdziernika", "listopada", " grudnia"};

@@ -18,7 +18,8 @@ class TestStageA : public QObject {
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
-    void workedExample() {
+    void workedExample()
+    {
         f.copyFixture(QStringLiteral("worked-a/Zorvik_MH.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         StageIO io;
@@ -40,7 +41,8 @@ class TestStageA : public QObject {
         QCOMPARE(f.readData(QStringLiteral("Zorvik.log")), f.logEntry(report.chopped(2)));
     }
 
-    void reportsOfSeveralFilesNumberOn() {
+    void reportsOfSeveralFilesNumberOn()
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         f.writeData(QStringLiteral("A-0.txt"), crlfLines({"Subject: chat transcript",
@@ -56,7 +58,8 @@ class TestStageA : public QObject {
 
     // Each row is one A file read with the worked example's header description
     // (or the row's own); the report and the one piece file it names are checked.
-    void mails_data() {
+    void mails_data()
+    {
         QTest::addColumn<QByteArray>("mh");
         QTest::addColumn<QByteArray>("mail");
         QTest::addColumn<QByteArray>("report");
@@ -152,7 +155,8 @@ class TestStageA : public QObject {
             << optionalDate << crlfLines({"Subject: chat transcript", "Delivered-To: x", "lost<br>"})
             << crlfLines({"= A-1.txt -> 0", "=! Missing date line (Date:)"}) << QByteArray();
     }
-    void mails() {
+    void mails()
+    {
         QFETCH(QByteArray, mh);
         QFETCH(QByteArray, mail);
         QFETCH(QByteArray, report);
@@ -176,7 +180,8 @@ class TestStageA : public QObject {
         QCOMPARE(f.platform->messages.size(), made ? 0 : 1);
     }
 
-    void dateForms_data() {
+    void dateForms_data()
+    {
         QTest::addColumn<QByteArray>("year");
         QTest::addColumn<QByteArray>("month");
         QTest::addColumn<QByteArray>("day");
@@ -224,7 +229,8 @@ class TestStageA : public QObject {
         QTest::newRow("year 0000") << QByteArray("0000") << QByteArray("1") << QByteArray("3") << QByteArray("12:00")
                                    << true << QByteArray();
     }
-    void dateForms() {
+    void dateForms()
+    {
         QFETCH(QByteArray, year);
         QFETCH(QByteArray, month);
         QFETCH(QByteArray, day);
@@ -237,7 +243,8 @@ class TestStageA : public QObject {
             QCOMPARE(PieceStampOf(*parsed), stamp);
     }
 
-    void listLines_data() {
+    void listLines_data()
+    {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<QByteArray>>("names");
@@ -256,7 +263,8 @@ class TestStageA : public QObject {
             << some << QByteArray("-1 A-1.txt\r\n+1 A-1.txt\r\n1.0 A-1.txt\r\n1e1 A-1.txt\r\nx A-1.txt\r\n12 A-2.txt")
             << QList<QByteArray>{"A-2.txt"};
     }
-    void listLines() {
+    void listLines()
+    {
         QFETCH(QStringList, files);
         QFETCH(QByteArray, text);
         QFETCH(QList<QByteArray>, names);
@@ -270,7 +278,8 @@ class TestStageA : public QObject {
         QCOMPARE(io.selectStart, qsizetype(-1));
     }
 
-    void noSuchFile_data() {
+    void noSuchFile_data()
+    {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("missing");
         QTest::addColumn<qsizetype>("start");
@@ -284,7 +293,8 @@ class TestStageA : public QObject {
         QTest::newRow("a name with a backslash")
             << QByteArray("1 A-dir.txt\\A-1.txt\r\n") << QByteArray("A-dir.txt\\A-1.txt") << qsizetype(2);
     }
-    void noSuchFile() {
+    void noSuchFile()
+    {
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, missing);
         QFETCH(qsizetype, start);
@@ -307,13 +317,15 @@ class TestStageA : public QObject {
         QVERIFY(!QFile::exists(QStringLiteral("Zorvik.log")));
     }
 
-    void noFilesToProcess_data() {
+    void noFilesToProcess_data()
+    {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty text") << QByteArray();
         QTest::newRow("prefix in small letters") << QByteArray("1 a-1.txt\r\n");
         QTest::newRow("report lines only") << QByteArray("= A-1.txt -> 0\r\n\r\n");
     }
-    void noFilesToProcess() {
+    void noFilesToProcess()
+    {
         QFETCH(QByteArray, text);
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.writeData(QStringLiteral("a-1.txt"), "x");
@@ -325,7 +337,8 @@ class TestStageA : public QObject {
         QVERIFY(f.platform->messages.isEmpty());
     }
 
-    void noPieceAtAll() {
+    void noPieceAtAll()
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.writeData(QStringLiteral("A-1.txt"), crlfLines({"Subject: other", "a<br>"}));
         StageIO io;
@@ -341,7 +354,8 @@ class TestStageA : public QObject {
         QCOMPARE(f.platform->messages.at(0).icon, Platform::Icon::Warning);
     }
 
-    void unusableHeaderDescription() {
+    void unusableHeaderDescription()
+    {
         const QByteArray mh = "Date: 03214\r\n\r\n";
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         f.writeData(QStringLiteral("A-1.txt"), "x");
@@ -357,7 +371,8 @@ class TestStageA : public QObject {
                  f.logEntry((QStringLiteral("=! ") + text + QStringLiteral("\r\n!!\r\n")).toLatin1()) + f.logEntry(mh));
     }
 
-    void missingHeaderDescription() {
+    void missingHeaderDescription()
+    {
         f.writeData(QStringLiteral("A-1.txt"), "x");
         StageIO io;
         io.text = "1 A-1.txt\r\n";
@@ -367,7 +382,8 @@ class TestStageA : public QObject {
         QVERIFY(f.platform->lastText().contains(QStringLiteral("\r\nOpening Mail Header\r\nFile: ")));
     }
 
-    void unreadableMailFileEndsTheRun() {
+    void unreadableMailFileEndsTheRun()
+    {
         if (!QFile::exists(QStringLiteral("/proc/self/mem")))
             QSKIP("needs a file that opens but cannot be read");
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
@@ -387,7 +403,8 @@ class TestStageA : public QObject {
         QVERIFY(f.readData(QStringLiteral("Zorvik.log")).contains("=!! "));
     }
 
-    void pieceThatCannotBeWrittenEndsTheRun() {
+    void pieceThatCannotBeWrittenEndsTheRun()
+    {
         if (!QFile::exists(QStringLiteral("/dev/full")))
             QSKIP("needs a device that refuses writes");
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
@@ -406,7 +423,8 @@ class TestStageA : public QObject {
                  JoiningFixture::fixture(QStringLiteral("worked-a/B-2005-01-03_20_15_07.txt")));
     }
 
-    void pieceThatCannotBeCreated() {
+    void pieceThatCannotBeCreated()
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         QDir::current().mkpath(QStringLiteral("B-2005-01-03_20_15_07.txt"));
@@ -420,7 +438,8 @@ class TestStageA : public QObject {
         QVERIFY(!QFile::exists(QStringLiteral("B-2005-01-03_21_00_30.txt")));
     }
 
-    void arbitraryBytesNeverStopTheRun() {
+    void arbitraryBytesNeverStopTheRun()
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         QByteArray noise;
         for (int i = 0; i < 20000; ++i)

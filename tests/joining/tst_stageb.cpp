@@ -9,15 +9,18 @@
 
 namespace {
 
-QByteArray stampOf(int k) {
+QByteArray stampOf(int k)
+{
     return "2005-01-03_20_" + QByteArray::number(k).rightJustified(2, '0') + "_00";
 }
 
-QByteArray marker(const char *day, const char *time) {
+QByteArray marker(const char *day, const char *time)
+{
     return QByteArray("== <font color=#0000ff>") + day + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
 }
 
-QByteArray lines(const QList<QByteArray> &list) {
+QByteArray lines(const QList<QByteArray> &list)
+{
     QByteArray out;
     for (const QByteArray &line : list)
         out += line + "\r\n";
@@ -34,7 +37,8 @@ class TestStageB : public QObject {
 
     void run(StageIO &io) { RunB(f.m, *f.platform, state, choices, io); }
 
-    void setUpWorkedExample() {
+    void setUpWorkedExample()
+    {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
         CreateTHList(f.m);
@@ -42,12 +46,14 @@ class TestStageB : public QObject {
                                   "B-2005-01-04_20_00_00.txt"})
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }
-    static QByteArray worked(const char *name) {
+    static QByteArray worked(const char *name)
+    {
         return JoiningFixture::fixture(QStringLiteral("worked-b/") + QLatin1String(name));
     }
 
     // Pieces given as comma-separated lines, named by consecutive minutes of one day.
-    static QByteArray writePieces(const QList<QByteArray> &pieces) {
+    static QByteArray writePieces(const QList<QByteArray> &pieces)
+    {
         QByteArray list;
         for (int k = 1; k <= pieces.size(); ++k) {
             const QByteArray &piece = pieces.at(k - 1);
@@ -60,7 +66,8 @@ class TestStageB : public QObject {
     }
 
   private Q_SLOTS:
-    void init() {
+    void init()
+    {
         f.setUp();
         state = JoiningState();
         choices = JoinChoices();
@@ -68,7 +75,8 @@ class TestStageB : public QObject {
     }
     void cleanup() { f.tearDown(); }
 
-    void workedExample() {
+    void workedExample()
+    {
         setUpWorkedExample();
         StageIO io;
         io.text = worked("list.txt");
@@ -90,7 +98,8 @@ class TestStageB : public QObject {
         QCOMPARE(f.readData(QStringLiteral("Zorvik.log")), f.logEntry(report));
     }
 
-    void repeatedLineMovesTheOverlap() {
+    void repeatedLineMovesTheOverlap()
+    {
         StageIO io;
         io.text = writePieces({"x,y,x,z,w", "x,z,w,v"});
         run(io);
@@ -101,7 +110,8 @@ class TestStageB : public QObject {
             lines({"x", "y", "x", "z", "w", marker("2005-01-03", "20:01:00"), "v", marker("2005-01-03", "20:02:00")}));
     }
 
-    void overlapThatBreaksOffStartsAPage() {
+    void overlapThatBreaksOffStartsAPage()
+    {
         StageIO io;
         io.text = writePieces({"a,b,c,d", "c,x,y"});
         run(io);
@@ -117,7 +127,8 @@ class TestStageB : public QObject {
     }
 
     // The report of each row; its pages are counted. No templates: 0 header and trailer lines.
-    void joinStates_data() {
+    void joinStates_data()
+    {
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::addColumn<QByteArray>("report");
         QTest::addColumn<int>("pages");
@@ -175,7 +186,8 @@ class TestStageB : public QObject {
                    page2 + lines({"2 B-2005-01-03_20_02_00.txt 2/2->2 b", "Total records = 0 + 2 + 1 + 0 = 3", ""})
             << 2;
     }
-    void joinStates() {
+    void joinStates()
+    {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(QByteArray, report);
         QFETCH(int, pages);
@@ -187,7 +199,8 @@ class TestStageB : public QObject {
         QCOMPARE(state.PageCount, pages);
     }
 
-    void samePieceListedTwice() {
+    void samePieceListedTwice()
+    {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a", "b"}));
         StageIO io;
         io.text = "1 B-2005-01-03_20_01_00.txt\r\n2 B-2005-01-03_20_01_00.txt\r\n";
@@ -198,7 +211,8 @@ class TestStageB : public QObject {
         QVERIFY(f.dataFiles(QStringLiteral("B-*")).isEmpty());
     }
 
-    void rerunInGreenNamingAddsNumberedPages() {
+    void rerunInGreenNamingAddsNumberedPages()
+    {
         setUpWorkedExample();
         choices.keepPieces = true;
         const QByteArray list = worked("list.txt");
@@ -223,7 +237,8 @@ class TestStageB : public QObject {
         QCOMPARE(state.LastPage, QStringLiteral("czat-2005-01-04_2.html"));
     }
 
-    void rerunInCyanNamingReplacesPages() {
+    void rerunInCyanNamingReplacesPages()
+    {
         setUpWorkedExample();
         choices.keepPieces = true;
         choices.nameByStamp = true;
@@ -247,7 +262,8 @@ class TestStageB : public QObject {
         QCOMPARE(f.dataFiles(QStringLiteral("B-*")).size(), 4);
     }
 
-    void deletedPiecesCannotBeJoinedAgain() {
+    void deletedPiecesCannotBeJoinedAgain()
+    {
         setUpWorkedExample();
         StageIO first;
         first.text = worked("list.txt");
@@ -268,7 +284,8 @@ class TestStageB : public QObject {
         QCOMPARE(state.LastPage, QStringLiteral("czat-2005-01-04.html"));
     }
 
-    void nameTooShortIsRefused() {
+    void nameTooShortIsRefused()
+    {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a"}));
         f.writeData(QStringLiteral("B-1.txt"), lines({"b"}));
         state.PageCount = 7;
@@ -289,7 +306,8 @@ class TestStageB : public QObject {
         QCOMPARE(state.PageCount, 7);
     }
 
-    void pageThatCannotBeCreatedStopsTheStage() {
+    void pageThatCannotBeCreatedStopsTheStage()
+    {
         setUpWorkedExample();
         choices.nameByStamp = true;
         QDir::current().mkpath(QStringLiteral("czat-2005-01-04_20_00_00.html"));
@@ -314,7 +332,8 @@ class TestStageB : public QObject {
                  f.logEntry((QStringLiteral("=!! ") + text + QStringLiteral("\r\n!!!\r\n")).toLatin1()));
     }
 
-    void unreadablePieceStopsTheStage() {
+    void unreadablePieceStopsTheStage()
+    {
         if (!QFile::exists(QStringLiteral("/proc/self/mem")))
             QSKIP("needs a file that opens but cannot be read");
         setUpWorkedExample();

@@ -15,12 +15,14 @@ class TestJoinTool : public QObject {
     QString files_;
     QString data_;
 
-    static QByteArray fixture(const char *name) {
+    static QByteArray fixture(const char *name)
+    {
         return textfile::readAll(QStringLiteral(ZORVIK_TEST_DATA "/join/") + QLatin1String(name));
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
     QByteArray readData(const char *name) const { return textfile::readAll(inData(QLatin1String(name))); }
-    QStringList dataFiles(const char *pattern) const {
+    QStringList dataFiles(const char *pattern) const
+    {
         return QDir(data_).entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
     }
 
@@ -29,7 +31,8 @@ class TestJoinTool : public QObject {
         QByteArray out;
         QString err;
     };
-    Result join(QStringList args, bool withFiles = true) const {
+    Result join(QStringList args, bool withFiles = true) const
+    {
         if (withFiles)
             args.prepend(files_), args.prepend(QStringLiteral("--files"));
         QProcess process;
@@ -45,7 +48,8 @@ class TestJoinTool : public QObject {
     }
 
   private Q_SLOTS:
-    void init() {
+    void init()
+    {
         root_ = std::make_unique<QTemporaryDir>();
         QDir(root_->path()).mkpath(QStringLiteral("files"));
         QDir(root_->path()).mkpath(QStringLiteral("data"));
@@ -57,7 +61,8 @@ class TestJoinTool : public QObject {
     }
     void cleanup() { root_.reset(); }
 
-    void bothStages() {
+    void bothStages()
+    {
         const Result r = join({});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, fixture("report-a.txt") + fixture("report-b.txt"));
@@ -70,7 +75,8 @@ class TestJoinTool : public QObject {
         QVERIFY(log.contains(fixture("report-b.txt")));
     }
 
-    void stagesOneByOneWithChoices() {
+    void stagesOneByOneWithChoices()
+    {
         const Result a = join({QStringLiteral("--stage"), QStringLiteral("a")});
         QCOMPARE(a.exitCode, 0);
         QCOMPARE(a.out, fixture("report-a.txt"));
@@ -97,7 +103,8 @@ class TestJoinTool : public QObject {
         QVERIFY(dataFiles("B-*").isEmpty());
     }
 
-    void blanksInListedNamesAreReplaced() {
+    void blanksInListedNamesAreReplaced()
+    {
         QVERIFY(QFile::rename(inData(QStringLiteral("A-chat.txt")), inData(QStringLiteral("A-my chat.txt"))));
         const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")});
         QCOMPARE(r.exitCode, 0);
@@ -105,7 +112,8 @@ class TestJoinTool : public QObject {
         QCOMPARE(dataFiles("A-*"), QStringList{QStringLiteral("A-my_chat.txt")});
     }
 
-    void stoppedStages_data() {
+    void stoppedStages_data()
+    {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("mh");
         QTest::addColumn<QString>("err");
@@ -119,7 +127,8 @@ class TestJoinTool : public QObject {
             << QStringLiteral(
                    "File: %1\nLine 1 is empty\nMail Header File Problem\n%1\nmessage: Mail Header File Problem\n");
     }
-    void stoppedStages() {
+    void stoppedStages()
+    {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, mh);
         QFETCH(QString, err);
@@ -132,7 +141,8 @@ class TestJoinTool : public QObject {
         QVERIFY(dataFiles("*.html").isEmpty());
     }
 
-    void stageBStoppedAfterStageA() {
+    void stageBStoppedAfterStageA()
+    {
         QDir(data_).mkpath(QStringLiteral("czat-2005-01-03_20_15_07.html"));
         const Result r = join({QStringLiteral("--stamp-names")});
         QCOMPARE(r.exitCode, 1);
@@ -144,7 +154,8 @@ class TestJoinTool : public QObject {
         QCOMPARE(dataFiles("B-*").size(), 2);
     }
 
-    void defaultFilesDirectoryIsTheProgramDirectory() {
+    void defaultFilesDirectoryIsTheProgramDirectory()
+    {
         const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")}, false);
         QCOMPARE(r.exitCode, 1);
         const QString mh = QDir::toNativeSeparators(QFileInfo(QStringLiteral(ZORVIK_JOIN_EXE)).absolutePath() +
@@ -153,14 +164,16 @@ class TestJoinTool : public QObject {
                  qPrintable(r.err));
     }
 
-    void help() {
+    void help()
+    {
         const Result r = join({QStringLiteral("--help")}, false);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("Usage: zorvik-join [--files DIR] [--header ID]"));
         QVERIFY(r.err.isEmpty());
     }
 
-    void badUsage_data() {
+    void badUsage_data()
+    {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
@@ -178,7 +191,8 @@ class TestJoinTool : public QObject {
         QTest::newRow("missing list") << QStringList{QStringLiteral("--list"), QStringLiteral("nothing.txt")}
                                       << QStringLiteral("cannot read nothing.txt: ");
     }
-    void badUsage() {
+    void badUsage()
+    {
         QFETCH(QStringList, args);
         QFETCH(QString, problem);
         const Result r = join(args);
@@ -189,7 +203,8 @@ class TestJoinTool : public QObject {
         QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
     }
 
-    void filesDirectoryMustExist() {
+    void filesDirectoryMustExist()
+    {
         const Result r = join({QStringLiteral("--files"), QStringLiteral("no-such-dir")}, false);
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.err.startsWith(QStringLiteral("zorvik-join: not a directory: ")));
