@@ -96,6 +96,22 @@ class TestStageA : public QObject {
                                          {"= A-1.txt -> 0",
                                           "=! Date Error, Line = Date: Mon, 3 99 2005 20:15:07 -> 2005 99 3 20:15:07"})
                                   << QByteArray();
+        QTest::newRow("a digit twice keeps the later word")
+            << QByteArray("Date: 033214\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom:\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 9 3 Jan 2005 20:15:07", "From: x", "a<br>"})
+            << one + crlfLines({"1  a<br>"}) << crlfLines({"a<br>"});
+        QTest::newRow("header line keeps its trailing blank")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom: \r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "From:", "a<br>"})
+            << crlfLines({"= A-1.txt -> 0", "=! Line ? From: ", "=! Line = From:"}) << QByteArray();
+        QTest::newRow("empty header line takes a blank line")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\n\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "   ", "a<br>"})
+            << one + crlfLines({"1  a<br>"}) << crlfLines({"a<br>"});
+        QTest::newRow("empty header line refuses text")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\n\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", " x", "a<br>"})
+            << crlfLines({"= A-1.txt -> 0", "=! Line ? ", "=! Line =  x"}) << QByteArray();
         QTest::newRow("no time in the sequence")
             << QByteArray("Date: 0321\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom:\r\n") << head
             << crlfLines(
@@ -276,6 +292,19 @@ class TestStageA : public QObject {
         QVERIFY(!GetFileList(f.m, "A-", io, lstB));
         QCOMPARE(lstB, names);
         QCOMPARE(io.selectStart, qsizetype(-1));
+    }
+
+    void listingOfTheDataDirectory()
+    {
+        for (const char *name : {"A-b.txt", "a-A.TXT", "A-with blanks.txt", "B-1.txt", "A-c.html"})
+            f.writeData(QLatin1String(name), "x");
+        QDir::current().mkpath(QStringLiteral("A-dir.txt"));
+        const FileListing listing = ListJoiningFiles(QStringLiteral("A-*.txt"));
+        QCOMPARE(listing.text, crlfLines({"1 a-A.TXT", "2 A-b.txt", "3 A-with_blanks.txt"}));
+        QCOMPARE(listing.count, 3);
+        QVERIFY(listing.renameFailures.isEmpty());
+        QVERIFY(QFile::exists(QStringLiteral("A-with_blanks.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("A-with blanks.txt")));
     }
 
     void noSuchFile_data()
