@@ -41,9 +41,8 @@ void sortWithoutCase(QList<QByteArray> &names)
     keyed.reserve(names.size());
     for (const QByteArray &name : names)
         keyed.append({cp1250::toUnicode(name), name});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
     names.clear();
     for (const auto &k : keyed)
         names.append(k.second);

@@ -21,11 +21,14 @@ struct JoiningState {
 struct StageIO {
     QByteArray text;         // in: the list; out: the report (only when textChanged)
     bool textChanged = false;
-    QString message;         // lblMsg after the stage
+    // lblMsg: in, its text before the stage; out, its text after (left as it was
+    // where the stage says nothing).
+    QString message;
     // "No such file ": the name to select in the list text (0-based, in characters).
     qsizetype selectStart = -1;
     qsizetype selectLength = 0;
     bool finished = false;   // the stage ran to its end (labels change colour)
+    bool listAccepted = false; // the stage got past its file list and began its work
     // Called with a file name while it is being worked on, so the window can show it.
     std::function<void(const QString &)> progress;
 };

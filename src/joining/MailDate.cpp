@@ -25,9 +25,9 @@ QByteArray withoutComma(const QByteArray &word)
 
 std::optional<int> englishMonth(const QByteArray &word)
 {
-    static const std::array<const char *, 12> names = {"january", "february", "march",     "april",
-                                                       "may",     "june",     "july",      "august",
-                                                       "september", "october", "november", "december"};
+    static const std::array<const char *, 12> names = {"january",   "february", "march",    "april",
+                                                       "may",       "june",     "july",     "august",
+                                                       "september", "october",  "november", "december"};
     const QByteArray lower = word.toLower();
     for (int k = 0; k < 12; ++k) {
         const QByteArray name(names[k]);
@@ -57,7 +57,7 @@ std::optional<QTime> parseTime(const QByteArray &text)
 } // namespace
 
 std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArray &month, const QByteArray &day,
-                                       const QByteArray &time, bool englishNames)
+                                          const QByteArray &time, bool englishNames)
 {
     const auto y = digits(withoutComma(year), 4, 4);
     const QByteArray monthWord = withoutComma(month);

@@ -20,7 +20,7 @@ struct MailDateTime {
 };
 
 std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArray &month, const QByteArray &day,
-                                       const QByteArray &time, bool englishNames);
+                                          const QByteArray &time, bool englishNames);
 
 // "yyyy-mm-dd_HH_nn_ss", the stamp that names a piece file.
 QByteArray PieceStampOf(const MailDateTime &when);

@@ -27,12 +27,12 @@ struct StageFailure {
 };
 
 class StageA {
-public:
+  public:
     StageA(Module1 &m, Platform &platform, StageIO &io) : m_(m), platform_(platform), io_(io) {}
 
     bool RunA();
 
-private:
+  private:
     bool RunA_OneFile(const QByteArray &LocalFileName);
     bool SkipLine(int ii);
     bool readLine(QByteArray &line);
@@ -119,8 +119,8 @@ bool StageA::matchHeader(MailDateTime &when)
             while (k <= 12 && header_.MonthNames[k] != month)
                 ++k;
             if (k > 12) {
-                Report += "=! Unknown month: " + month + " (" + header_.DateSequence + "), Line = " + CurrentLine +
-                          CRLF;
+                Report +=
+                    "=! Unknown month: " + month + " (" + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
                 return false;
             }
             month = QByteArray::number(k);
@@ -272,6 +272,7 @@ bool StageA::RunA()
     if (GetFileList(m_, "A-", io_, lstB_))
         return true;
 
+    io_.listAccepted = true;
     BCount = 0;
     io_.text.clear();
     io_.textChanged = true;

@@ -21,7 +21,7 @@ constexpr qsizetype kStampLength = 19;
 constexpr qsizetype kShortestName = 2 + kStampLength;
 
 class StageB {
-public:
+  public:
     StageB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
         : m_(m), platform_(platform), state_(state), choices_(choices), io_(io)
     {
@@ -29,7 +29,7 @@ public:
 
     void RunB();
 
-private:
+  private:
     bool refuseShortNames();
     void joinPiece(int j, const QByteArray &name);
     void OpenNewOutput();
@@ -84,8 +84,7 @@ QByteArray StageB::dateAndTimeLine() const
     QByteArray time = PieceStamp.right(8);
     time[2] = ':';
     time[5] = ':';
-    return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time +
-           "</font> ==<br>";
+    return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
 }
 
 void StageB::write(const QByteArray &line)
@@ -263,6 +262,7 @@ void StageB::RunB()
     if (refuseShortNames())
         return;
 
+    io_.listAccepted = true;
     state_.PageCount = 0;
     PageMarkers = 0;
     Report.clear();

@@ -19,7 +19,7 @@ class TestMailHeader : public QObject {
         return header;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -31,14 +31,14 @@ private Q_SLOTS:
         QTest::newRow("blank line 1") << QByteArray("   \r\n\r\nSubject: x\r\n") << QStringLiteral("Line 1 is empty");
         QTest::newRow("one word") << QByteArray("  Date:  \r\n\r\nSubject: x\r\n")
                                   << QStringLiteral("Line 1, Missing date sequence\r\n  Date:  ");
-        QTest::newRow("tab is no separator")
-            << QByteArray("Date:\t03214\r\n\r\nSubject: x\r\n")
-            << QStringLiteral("Line 1, Missing date sequence\r\nDate:\t03214");
+        QTest::newRow("tab is no separator") << QByteArray("Date:\t03214\r\n\r\nSubject: x\r\n")
+                                             << QStringLiteral("Line 1, Missing date sequence\r\nDate:\t03214");
         QTest::newRow("letter in sequence")
             << QByteArray("Date: 0321x\r\n\r\nSubject: x\r\n")
             << QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4\r\nDate: 0321x");
         QTest::newRow("digit 5") << QByteArray("Date: 5\r\n\r\nSubject: x\r\n")
-                                 << QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4\r\nDate: 5");
+                                 << QStringLiteral(
+                                        "Line 1, Date sequence string must consist of numbers 0-4\r\nDate: 5");
         QTest::newRow("hyphen") << QByteArray("Date: 0-3 extra\r\n\r\nSubject: x\r\n")
                                 << QStringLiteral(
                                        "Line 1, Date sequence string must consist of numbers 0-4\r\nDate: 0-3 extra");
@@ -46,15 +46,18 @@ private Q_SLOTS:
                                    << QStringLiteral("Months count = 1");
         QTest::newRow("header lines taken for months")
             << QByteArray("Date: 03214\r\nSubject: x\r\nDate:\r\nFrom:\r\n") << QStringLiteral("Months count = 3");
-        QTest::newRow("eleven months") << QByteArray("Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11"
-                                                     "\r\n\r\nSubject: x\r\n")
+        QTest::newRow("eleven months") << QByteArray(
+                                              "Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11"
+                                              "\r\n\r\nSubject: x\r\n")
                                        << QStringLiteral("Months count = 11");
         QTest::newRow("more than twelve")
-            << QByteArray("Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n\r\nS")
+            << QByteArray(
+                   "Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n\r\nS")
             << QStringLiteral("Months count = 13");
         QTest::newRow("nothing after the month block") << QByteArray("Date: 03214\r\n\r\n") << QString();
         QTest::newRow("twelve months then the end")
-            << QByteArray("Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n") << QString();
+            << QByteArray("Data: 03214\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n")
+            << QString();
     }
     void refused()
     {
@@ -83,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(header.HeaderCount, 0);
         QCOMPARE(f.platform->messages.size(), 1);
         QCOMPARE(f.platform->lastText(), QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (") +
-                                             QString::number(ENOENT) + QStringLiteral(")\r\nOpening Mail Header\r\nFile: ") +
-                                             f.m.MHPath);
+                                             QString::number(ENOENT) +
+                                             QStringLiteral(")\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
     }
 
     void wordsOfLineOne()
@@ -101,7 +104,7 @@ private Q_SLOTS:
     void monthNamesTrimmedHeaderLinesKept()
     {
         QByteArray mh = "Data: 0321 4\r\n";
-        const char *months[] = {"  stycznia ", "lutego", "marca", "kwietnia", "maja", "czerwca",
+        const char *months[] = {"  stycznia ", "lutego",   "marca",    "kwietnia",     "maja",      "czerwca",
                                 "lipca",       "sierpnia", "wrzesnia", "pazdziernika", "listopada", " grudnia"};
         for (const char *name : months)
             mh += QByteArray(name) + "\r\n";

@@ -14,7 +14,7 @@ class TestStageA : public QObject {
 
     bool run(StageIO &io) { return RunA(f.m, *f.platform, io); }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -34,8 +34,8 @@ private Q_SLOTS:
         QCOMPARE(io.message, QStringLiteral("1 -> 2"));
         QCOMPARE(seen, QStringList{QStringLiteral("A-1.txt")});
         for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_21_00_30.txt"})
-            QCOMPARE(f.readData(QLatin1String(piece)), JoiningFixture::fixture(QStringLiteral("worked-a/") +
-                                                                                 QLatin1String(piece)));
+            QCOMPARE(f.readData(QLatin1String(piece)),
+                     JoiningFixture::fixture(QStringLiteral("worked-a/") + QLatin1String(piece)));
         QVERIFY(f.platform->messages.isEmpty());
         // The log holds the A file's report; the empty line after it is the window's.
         QCOMPARE(f.readData(QStringLiteral("Zorvik.log")), f.logEntry(report.chopped(2)));
@@ -46,13 +46,12 @@ private Q_SLOTS:
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         f.writeData(QStringLiteral("A-0.txt"), crlfLines({"Subject: chat transcript",
-                                                          "Date: Sun, 2 Jan 2005 10:00:00 +0100", "From: x",
-                                                          "x<br>"}));
+                                                          "Date: Sun, 2 Jan 2005 10:00:00 +0100", "From: x", "x<br>"}));
         StageIO io;
         io.text = "1 A-1.txt\r\n2 A-0.txt\r\n";
         QVERIFY(!run(io));
-        QCOMPARE(io.text, crlfLines({"= A-0.txt -> 1", "1 B-2005-01-02_10_00_00.txt  1  x<br>", "",
-                                     "= A-1.txt -> 2", "2 B-2005-01-03_20_15_07.txt  2  anna: hello<br>",
+        QCOMPARE(io.text, crlfLines({"= A-0.txt -> 1", "1 B-2005-01-02_10_00_00.txt  1  x<br>", "", "= A-1.txt -> 2",
+                                     "2 B-2005-01-03_20_15_07.txt  2  anna: hello<br>",
                                      "3 B-2005-01-03_21_00_30.txt  3  ewa: one<br>", ""}));
         QCOMPARE(io.message, QStringLiteral("2 -> 3"));
     }
@@ -67,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("piece"); // content of the piece file named "B-2005-01-03_20_15_07.txt"
 
         const QByteArray mh = workedMH();
-        const QByteArray head = crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07 +0100",
-                                           "From: someone"});
+        const QByteArray head =
+            crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07 +0100", "From: someone"});
         const QByteArray one = "= A-1.txt -> 1\r\n1 B-2005-01-03_20_15_07.txt  ";
 
         QTest::newRow("header line differs")
@@ -79,23 +78,44 @@ private Q_SLOTS:
             << crlfLines({"= A-1.txt -> 0", "=! Line ? From:", "=! Line = !!! End od file"}) << QByteArray();
         QTest::newRow("date record too short")
             << mh << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan", "From: x", "a<br>"})
-            << crlfLines({"= A-1.txt -> 0", "=! Date record too short (5 fields expected: 03214), Line = Date: Mon, 3 Jan"})
+            << crlfLines(
+                   {"= A-1.txt -> 0", "=! Date record too short (5 fields expected: 03214), Line = Date: Mon, 3 Jan"})
             << QByteArray();
         QTest::newRow("value on the next line")
-            << mh << crlfLines({"Subject: chat transcript", "Date:", "Mon, 3 Jan 2005 20:15:07 +0100", "From: x", "a<br>"})
+            << mh
+            << crlfLines({"Subject: chat transcript", "Date:", "Mon, 3 Jan 2005 20:15:07 +0100", "From: x", "a<br>"})
             << one + crlfLines({"1  a<br>"}) << crlfLines({"a<br>"});
         QTest::newRow("value on the next line begins with a blank")
             << mh << crlfLines({"Subject: chat transcript", "Date:", " Mon, 3 Jan 2005 20:15:07", "From: x"})
             << crlfLines({"= A-1.txt -> 0",
                           "=! Date record too short (5 fields expected: 03214), Line =  Mon, 3 Jan 2005 20:15:07"})
             << QByteArray();
-        QTest::newRow("month 99")
-            << mh << crlfLines({"Subject: chat transcript", "Date: Mon, 3 99 2005 20:15:07", "From: x"})
-            << crlfLines({"= A-1.txt -> 0", "=! Date Error, Line = Date: Mon, 3 99 2005 20:15:07 -> 2005 99 3 20:15:07"})
-            << QByteArray();
+        QTest::newRow("month 99") << mh
+                                  << crlfLines({"Subject: chat transcript", "Date: Mon, 3 99 2005 20:15:07", "From: x"})
+                                  << crlfLines(
+                                         {"= A-1.txt -> 0",
+                                          "=! Date Error, Line = Date: Mon, 3 99 2005 20:15:07 -> 2005 99 3 20:15:07"})
+                                  << QByteArray();
+        QTest::newRow("a digit twice keeps the later word")
+            << QByteArray("Date: 033214\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom:\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 9 3 Jan 2005 20:15:07", "From: x", "a<br>"})
+            << one + crlfLines({"1  a<br>"}) << crlfLines({"a<br>"});
+        QTest::newRow("header line keeps its trailing blank")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom: \r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "From:", "a<br>"})
+            << crlfLines({"= A-1.txt -> 0", "=! Line ? From: ", "=! Line = From:"}) << QByteArray();
+        QTest::newRow("empty header line takes a blank line")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\n\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "   ", "a<br>"})
+            << one + crlfLines({"1  a<br>"}) << crlfLines({"a<br>"});
+        QTest::newRow("empty header line refuses text")
+            << QByteArray("Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\n\r\n")
+            << crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", " x", "a<br>"})
+            << crlfLines({"= A-1.txt -> 0", "=! Line ? ", "=! Line =  x"}) << QByteArray();
         QTest::newRow("no time in the sequence")
             << QByteArray("Date: 0321\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom:\r\n") << head
-            << crlfLines({"= A-1.txt -> 0", "=! Date Error, Line = Date: Mon, 3 Jan 2005 20:15:07 +0100 -> 2005 Jan 3 "})
+            << crlfLines(
+                   {"= A-1.txt -> 0", "=! Date Error, Line = Date: Mon, 3 Jan 2005 20:15:07 +0100 -> 2005 Jan 3 "})
             << QByteArray();
 
         QByteArray polish = "Data: 03214\r\n";
@@ -133,8 +153,9 @@ private Q_SLOTS:
         QTest::newRow("transcript line equal to the mail start")
             << mh << head + crlfLines({"a<br>", "Subject: chat transcript", "b<br>"})
             << one + crlfLines({"1  a<br>", "=! Line ? Date:", "=! Line = b<br>"}) << crlfLines({"a<br>"});
-        QTest::newRow("a lone LF stays inside a line")
-            << mh << head + "a\nb<br>\r\n" << one + "1  a\nb<br>\r\n" << QByteArray("a\nb<br>\r\n");
+        QTest::newRow("a lone LF stays inside a line") << mh << head + "a\nb<br>\r\n"
+                                                       << one + "1  a\nb<br>\r\n"
+                                                       << QByteArray("a\nb<br>\r\n");
 
         // A header whose date line is optional: the mail without one must not take
         // another mail's name.
@@ -203,24 +224,24 @@ private Q_SLOTS:
                                  << true << QByteArray();
         QTest::newRow("day 32") << QByteArray("2005") << QByteArray("1") << QByteArray("32") << QByteArray("12:00")
                                 << true << QByteArray();
-        QTest::newRow("two-digit year") << QByteArray("05") << QByteArray("1") << QByteArray("3")
-                                        << QByteArray("12:00") << true << QByteArray();
+        QTest::newRow("two-digit year") << QByteArray("05") << QByteArray("1") << QByteArray("3") << QByteArray("12:00")
+                                        << true << QByteArray();
         QTest::newRow("name not allowed") << QByteArray("2005") << QByteArray("Jan") << QByteArray("3")
                                           << QByteArray("12:00") << false << QByteArray();
         QTest::newRow("abbreviation with a dot") << QByteArray("2005") << QByteArray("Jan.") << QByteArray("3")
                                                  << QByteArray("12:00") << true << QByteArray();
-        QTest::newRow("two commas") << QByteArray("2005") << QByteArray("1") << QByteArray("3,,")
-                                    << QByteArray("12:00") << true << QByteArray();
-        QTest::newRow("comma after the time") << QByteArray("2005") << QByteArray("1") << QByteArray("3")
-                                              << QByteArray("12:00,") << true << QByteArray();
+        QTest::newRow("two commas") << QByteArray("2005") << QByteArray("1") << QByteArray("3,,") << QByteArray("12:00")
+                                    << true << QByteArray();
+        QTest::newRow("comma after the time")
+            << QByteArray("2005") << QByteArray("1") << QByteArray("3") << QByteArray("12:00,") << true << QByteArray();
         QTest::newRow("hour 24") << QByteArray("2005") << QByteArray("1") << QByteArray("3") << QByteArray("24:00")
                                  << true << QByteArray();
         QTest::newRow("hours only") << QByteArray("2005") << QByteArray("1") << QByteArray("3") << QByteArray("20")
                                     << true << QByteArray();
-        QTest::newRow("empty time") << QByteArray("2005") << QByteArray("1") << QByteArray("3") << QByteArray()
-                                    << true << QByteArray();
-        QTest::newRow("empty year") << QByteArray() << QByteArray("1") << QByteArray("3") << QByteArray("12:00")
-                                    << true << QByteArray();
+        QTest::newRow("empty time") << QByteArray("2005") << QByteArray("1") << QByteArray("3") << QByteArray() << true
+                                    << QByteArray();
+        QTest::newRow("empty year") << QByteArray() << QByteArray("1") << QByteArray("3") << QByteArray("12:00") << true
+                                    << QByteArray();
         QTest::newRow("year 0000") << QByteArray("0000") << QByteArray("1") << QByteArray("3") << QByteArray("12:00")
                                    << true << QByteArray();
     }
@@ -245,11 +266,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("names");
         const QStringList some{QStringLiteral("A-1.txt"), QStringLiteral("A-2.txt")};
         QTest::newRow("other lines passed over")
-            << some << QByteArray("= A-1.txt -> 2\r\n2 A-2.txt\r\nnote A-1.txt\r\n\r\n  1   A-1.txt  extra \r\n7 B-1.txt")
+            << some
+            << QByteArray("= A-1.txt -> 2\r\n2 A-2.txt\r\nnote A-1.txt\r\n\r\n  1   A-1.txt  extra \r\n7 B-1.txt")
             << QList<QByteArray>{"A-1.txt", "A-2.txt"};
         QTest::newRow("sorted without regard to case")
             << QStringList{QStringLiteral("A-b.txt"), QStringLiteral("A-a.txt"), QStringLiteral("A-B2.txt")}
-            << QByteArray("1 A-b.txt\r\n2 A-B2.txt\r\n3 A-a.txt\r\n") << QList<QByteArray>{"A-a.txt", "A-b.txt", "A-B2.txt"};
+            << QByteArray("1 A-b.txt\r\n2 A-B2.txt\r\n3 A-a.txt\r\n")
+            << QList<QByteArray>{"A-a.txt", "A-b.txt", "A-B2.txt"};
         QTest::newRow("listed twice") << some << QByteArray("1 A-1.txt\r\n2 A-1.txt\r\n")
                                       << QList<QByteArray>{"A-1.txt", "A-1.txt"};
         QTest::newRow("only plain numbers")
@@ -271,6 +294,19 @@ private Q_SLOTS:
         QCOMPARE(io.selectStart, qsizetype(-1));
     }
 
+    void listingOfTheDataDirectory()
+    {
+        for (const char *name : {"A-b.txt", "a-A.TXT", "A-with blanks.txt", "B-1.txt", "A-c.html"})
+            f.writeData(QLatin1String(name), "x");
+        QDir::current().mkpath(QStringLiteral("A-dir.txt"));
+        const FileListing listing = ListJoiningFiles(QStringLiteral("A-*.txt"));
+        QCOMPARE(listing.text, crlfLines({"1 a-A.TXT", "2 A-b.txt", "3 A-with_blanks.txt"}));
+        QCOMPARE(listing.count, 3);
+        QVERIFY(listing.renameFailures.isEmpty());
+        QVERIFY(QFile::exists(QStringLiteral("A-with_blanks.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("A-with blanks.txt")));
+    }
+
     void noSuchFile_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -278,13 +314,13 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("start");
         QTest::newRow("missing name") << QByteArray("1 A-1.txt\r\n2 A-9.txt\r\n3 A-8.txt\r\n") << QByteArray("A-9.txt")
                                       << qsizetype(13);
-        QTest::newRow("blanks around the number") << QByteArray("1 A-1.txt\r\n  22   A-9.txt \r\n")
-                                                  << QByteArray("A-9.txt") << qsizetype(18);
+        QTest::newRow("blanks around the number")
+            << QByteArray("1 A-1.txt\r\n  22   A-9.txt \r\n") << QByteArray("A-9.txt") << qsizetype(18);
         QTest::newRow("a directory") << QByteArray("1 A-dir.txt\r\n") << QByteArray("A-dir.txt") << qsizetype(2);
-        QTest::newRow("a name with a separator") << QByteArray("1 A-dir.txt/A-1.txt\r\n")
-                                                 << QByteArray("A-dir.txt/A-1.txt") << qsizetype(2);
-        QTest::newRow("a name with a backslash") << QByteArray("1 A-dir.txt\\A-1.txt\r\n")
-                                                 << QByteArray("A-dir.txt\\A-1.txt") << qsizetype(2);
+        QTest::newRow("a name with a separator")
+            << QByteArray("1 A-dir.txt/A-1.txt\r\n") << QByteArray("A-dir.txt/A-1.txt") << qsizetype(2);
+        QTest::newRow("a name with a backslash")
+            << QByteArray("1 A-dir.txt\\A-1.txt\r\n") << QByteArray("A-dir.txt\\A-1.txt") << qsizetype(2);
     }
     void noSuchFile()
     {
@@ -341,8 +377,9 @@ private Q_SLOTS:
         QVERIFY(io.finished);
         QCOMPARE(io.message, QStringLiteral("1 -> 0"));
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(f.platform->lastText(),
-                 QStringLiteral("No output B files, Problem with Header File?\r\nFirst line = Subject: chat transcript"));
+        QCOMPARE(
+            f.platform->lastText(),
+            QStringLiteral("No output B files, Problem with Header File?\r\nFirst line = Subject: chat transcript"));
         QCOMPARE(f.platform->messages.at(0).icon, Platform::Icon::Warning);
     }
 
@@ -438,9 +475,9 @@ private Q_SLOTS:
             noise += char((i * 7919 + i / 13) & 0xff);
         QByteArray longLine(50 * 1024 * 1024, 'x');
         f.writeData(QStringLiteral("A-1.txt"), noise + "\r\nSubject: chat transcript\r\n" + noise);
-        f.writeData(QStringLiteral("A-2.txt"), crlfLines({"Subject: chat transcript",
-                                                          "Date: Mon, 3 Jan 2005 20:15:07", "From: x"}) +
-                                                   longLine + "<br>\r\n");
+        f.writeData(QStringLiteral("A-2.txt"),
+                    crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "From: x"}) + longLine +
+                        "<br>\r\n");
         longLine.clear();
         StageIO io;
         io.text = "1 A-1.txt\r\n2 A-2.txt\r\n";

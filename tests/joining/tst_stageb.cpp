@@ -2,6 +2,7 @@
 #include "JoiningFixture.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cerrno>
@@ -42,11 +43,14 @@ class TestStageB : public QObject {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
         CreateTHList(f.m);
-        for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt",
-                                  "B-2005-01-03_21_15_00.txt", "B-2005-01-04_20_00_00.txt"})
+        for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt", "B-2005-01-03_21_15_00.txt",
+                                  "B-2005-01-04_20_00_00.txt"})
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }
-    static QByteArray worked(const char *name) { return JoiningFixture::fixture(QStringLiteral("worked-b/") + QLatin1String(name)); }
+    static QByteArray worked(const char *name)
+    {
+        return JoiningFixture::fixture(QStringLiteral("worked-b/") + QLatin1String(name));
+    }
 
     // Pieces given as comma-separated lines, named by consecutive minutes of one day.
     static QByteArray writePieces(const QList<QByteArray> &pieces)
@@ -55,13 +59,14 @@ class TestStageB : public QObject {
         for (int k = 1; k <= pieces.size(); ++k) {
             const QByteArray &piece = pieces.at(k - 1);
             const QByteArray name = "B-" + stampOf(k) + ".txt";
-            JoiningFixture::writeData(QString::fromLatin1(name), piece.isEmpty() ? QByteArray() : lines(piece.split(',')));
+            JoiningFixture::writeData(QString::fromLatin1(name),
+                                      piece.isEmpty() ? QByteArray() : lines(piece.split(',')));
             list += QByteArray::number(k) + ' ' + name + "\r\n";
         }
         return list;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init()
     {
         f.setUp();
@@ -101,9 +106,9 @@ private Q_SLOTS:
         run(io);
         QCOMPARE(io.text, lines({"= (1) czat-2005-01-03.html", "1 B-2005-01-03_20_01_00.txt 5/5->5 x",
                                  "2 B-2005-01-03_20_02_00.txt 1/4->6 x", "Total records = 0 + 6 + 2 + 0 = 8", ""}));
-        QCOMPARE(f.readData(QStringLiteral("czat-2005-01-03.html")),
-                 lines({"x", "y", "x", "z", "w", marker("2005-01-03", "20:01:00"), "v",
-                        marker("2005-01-03", "20:02:00")}));
+        QCOMPARE(
+            f.readData(QStringLiteral("czat-2005-01-03.html")),
+            lines({"x", "y", "x", "z", "w", marker("2005-01-03", "20:01:00"), "v", marker("2005-01-03", "20:02:00")}));
     }
 
     void overlapThatBreaksOffStartsAPage()
@@ -171,9 +176,17 @@ private Q_SLOTS:
             << 1;
         QTest::newRow("window holds only the last piece")
             << QList<QByteArray>{"a,b,c,d", "c,d,e", "a,b,x"}
-            << page1 + lines({"1 B-2005-01-03_20_01_00.txt 4/4->4 a", "2 B-2005-01-03_20_02_00.txt 1/3->5 c",
-                              "Total records = 0 + 5 + 2 + 0 = 7", ""}) +
+            << page1 +
+                   lines({"1 B-2005-01-03_20_01_00.txt 4/4->4 a", "2 B-2005-01-03_20_02_00.txt 1/3->5 c",
+                          "Total records = 0 + 5 + 2 + 0 = 7", ""}) +
                    page2 + lines({"3 B-2005-01-03_20_03_00.txt 3/3->3 a", "Total records = 0 + 3 + 1 + 0 = 4", ""})
+            << 2;
+        QTest::newRow("older lines leave the window")
+            << QList<QByteArray>{"a,b,c,d", "c,d,e", "a,b,c,d,e,f"}
+            << page1 +
+                   lines({"1 B-2005-01-03_20_01_00.txt 4/4->4 a", "2 B-2005-01-03_20_02_00.txt 1/3->5 c",
+                          "Total records = 0 + 5 + 2 + 0 = 7", ""}) +
+                   page2 + lines({"3 B-2005-01-03_20_03_00.txt 6/6->6 a", "Total records = 0 + 6 + 1 + 0 = 7", ""})
             << 2;
         QTest::newRow("match broken at once")
             << QList<QByteArray>{"a,b,c", "b,x"}
@@ -192,6 +205,68 @@ private Q_SLOTS:
         QCOMPARE(io.text, report);
         QCOMPARE(f.dataFiles(QStringLiteral("czat-*.html")).size(), pages);
         QCOMPARE(state.PageCount, pages);
+    }
+
+    // Chats made of a few short lines that repeat all the time: whatever the pieces,
+    // each page holds every piece's lines, one after the other, before the piece's
+    // date and time line; a piece that brought new lines ends right at that line.
+    void pagesHoldEveryPiece_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 25; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void pagesHoldEveryPiece()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QList<QByteArray> words{":)", ":D", "a", "b"};
+        QList<QList<QByteArray>> pieces;
+        QList<QByteArray> chat;
+        for (int k = 0; k < 40; ++k) {
+            // Mostly the last lines of a growing chat, now and then something unrelated.
+            for (int n = random.bounded(0, 4); n > 0; --n)
+                chat.append(words.at(random.bounded(4)));
+            const qsizetype length = random.bounded(0, 7);
+            QList<QByteArray> piece = random.bounded(6) == 0 ? QList<QByteArray>{words.at(random.bounded(4))}
+                                                             : chat.mid(chat.size() - length);
+            pieces.append(piece);
+        }
+        QList<QByteArray> comma;
+        for (const auto &piece : std::as_const(pieces))
+            comma.append(piece.join(','));
+        StageIO io;
+        io.text = writePieces(comma);
+        choices.keepPieces = true;
+        run(io);
+        QVERIFY(io.finished);
+
+        int markers = 0;
+        for (const QString &page : f.dataFiles(QStringLiteral("czat-*.html"))) {
+            QList<QByteArray> transcript;
+            qsizetype sinceMarker = 0;
+            for (const QByteArray &line : textfile::splitLines(f.readData(page))) {
+                if (!line.startsWith("== <font color=#0000ff>")) {
+                    transcript.append(line);
+                    ++sinceMarker;
+                    continue;
+                }
+                const int k = line.mid(line.indexOf("> 20:") + 5, 2).toInt();
+                QVERIFY(k >= 1 && k <= pieces.size());
+                const QList<QByteArray> &piece = pieces.at(k - 1);
+                ++markers;
+                if (sinceMarker > 0) {
+                    QCOMPARE(transcript.mid(transcript.size() - piece.size()), piece);
+                } else if (!piece.isEmpty()) {
+                    bool found = false;
+                    for (qsizetype at = 0; !found && at + piece.size() <= transcript.size(); ++at)
+                        found = transcript.mid(at, piece.size()) == piece;
+                    QVERIFY2(found, qPrintable(QStringLiteral("piece %1 not in its page").arg(k)));
+                }
+                sinceMarker = 0;
+            }
+        }
+        QCOMPARE(markers, pieces.size());
     }
 
     void samePieceListedTwice()

@@ -1,0 +1,191 @@
+// The two joining stages on a generated chat: 100 new utterances per mail, each
+// mail holding the last 300 (so 200 lines overlap the mail before), short lines
+// such as ":)" repeated throughout, every tenth utterance broken over two lines,
+// the mails spread over 20 A files. Lines per second are the input lines of the
+// stage; the growth of the peak resident set shows the memory a run needs.
+#include "Joining.h"
+#include "Module1.h"
+#include "Platform.h"
+#include "TextFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kNewPerMail = 100;
+constexpr int kLinesPerMail = 300;
+constexpr int kAFiles = 20;
+
+class QuietPlatform final : public Platform {
+  public:
+    int shown = 0;
+    Answer messageBox(const QString &, Icon, Buttons, Answer) override
+    {
+        ++shown;
+        return Answer::Ok;
+    }
+    QString inputBox(const QString &, const QString &) override { return QString(); }
+    void beep() override {}
+    void showModal(QWidget &) override {}
+    QDateTime now() override { return QDateTime(QDate(2005, 1, 3), QTime(20, 0)); }
+    QLocale locale() override { return QLocale::c(); }
+    bool startProgram(const QString &, int &, QString &) override { return false; }
+};
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+QByteArray utterance(int i)
+{
+    switch (i % 7) {
+    case 0:
+        return ":)";
+    case 3:
+        return "<b>ewa:</b> :D";
+    default:
+        return "<b>nick" + QByteArray::number(i % 23) + ":</b> utterance number " + QByteArray::number(i) +
+               " of the generated chat";
+    }
+}
+
+struct Chat {
+    std::unique_ptr<QTemporaryDir> dir;
+    QByteArray aList;
+    qint64 aLines = 0;
+    qint64 bLines = 0;
+};
+
+// Writes the mails file by file, so that the generator never holds more than one mail.
+Chat makeChat(int mails)
+{
+    Chat chat;
+    chat.dir = std::make_unique<QTemporaryDir>();
+    const QString files = chat.dir->filePath(QStringLiteral("files"));
+    QDir(chat.dir->path()).mkpath(QStringLiteral("files"));
+    textfile::replaceFile(files + QStringLiteral("/Zorvik_MH.zvt"),
+                          "Date: 03214\r\n\r\nSubject: chat transcript\r\nDate:\r\nFrom:\r\n\r\n");
+    textfile::replaceFile(files + QStringLiteral("/Zorvik_TH-czat.zvt"), "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n");
+    textfile::replaceFile(files + QStringLiteral("/Zorvik_TT.zvt"), "</body></html>\r\n");
+
+    const QDateTime start(QDate(2005, 1, 3), QTime(20, 0), Qt::UTC);
+    const int perFile = mails / kAFiles;
+    int mail = 0;
+    for (int f = 0; f < kAFiles; ++f) {
+        const QString name = QStringLiteral("A-%1.txt").arg(f, 2, 10, QLatin1Char('0'));
+        textfile::OutputFile out(chat.dir->filePath(name), textfile::OutputFile::Truncate);
+        for (int k = 0; k < perFile; ++k, ++mail) {
+            const QDateTime sent = start.addSecs(qint64(mail) * 97);
+            QByteArray text = "Subject: chat transcript\r\nDate: " +
+                              QLocale::c().toString(sent, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() +
+                              " +0100\r\nFrom: chat server\r\n\r\n";
+            chat.aLines += 5;
+            for (int i = mail * kNewPerMail; i < mail * kNewPerMail + kLinesPerMail; ++i) {
+                const QByteArray u = utterance(i);
+                if (i % 10 == 5) {
+                    text += u.left(10) + "\r\n" + u.mid(10) + "<br>\r\n";
+                    chat.aLines += 2;
+                } else {
+                    text += u + "<br>\r\n";
+                    ++chat.aLines;
+                }
+            }
+            text += "</body></html>\r\n";
+            out.write(text);
+            chat.bLines += kLinesPerMail;
+        }
+        out.close();
+        chat.aList += QByteArray::number(f + 1) + ' ' + name.toLatin1() + "\r\n";
+    }
+    return chat;
+}
+
+Module1 moduleFor(const Chat &chat)
+{
+    Module1 m;
+    m.ProgramTitle = QStringLiteral("Zorvik bench");
+    m.LogPath = QStringLiteral("Zorvik.log");
+    m.FilesDir = withTrailingSeparator(chat.dir->filePath(QStringLiteral("files")));
+    m.THPrefix = QStringLiteral("Zorvik_TH-");
+    m.MHPath = m.FilesDir + QStringLiteral("Zorvik_MH.zvt");
+    m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
+    m.THPath = m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
+    return m;
+}
+
+Chat &chatOf(int mails)
+{
+    static std::map<int, Chat> chats;
+    auto it = chats.find(mails);
+    if (it == chats.end())
+        it = chats.emplace(mails, makeChat(mails)).first;
+    QDir::setCurrent(it->second.dir->path());
+    return it->second;
+}
+
+void BM_StageAtoB(benchmark::State &state)
+{
+    Chat &chat = chatOf(static_cast<int>(state.range(0)));
+    Module1 m = moduleFor(chat);
+    QuietPlatform platform;
+    const long before = peakKb();
+    for (auto _ : state) {
+        // A run makes new pieces, as the window's usual run does.
+        state.PauseTiming();
+        for (const QString &piece : QDir::current().entryList({QStringLiteral("B-*.txt")}, QDir::Files))
+            QFile::remove(piece);
+        QFile::remove(QStringLiteral("Zorvik.log"));
+        state.ResumeTiming();
+        StageIO io;
+        io.text = chat.aList;
+        if (RunA(m, platform, io))
+            state.SkipWithError("stage A to B stopped");
+    }
+    state.SetItemsProcessed(state.iterations() * chat.aLines);
+    state.counters["peak_growth_kB"] = double(peakKb() - before);
+}
+
+void BM_StageBtoC(benchmark::State &state)
+{
+    Chat &chat = chatOf(static_cast<int>(state.range(0)));
+    Module1 m = moduleFor(chat);
+    QuietPlatform platform;
+    StageIO a;
+    a.text = chat.aList;
+    RunA(m, platform, a);
+    JoinChoices choices;
+    choices.keepPieces = true;
+    choices.nameByStamp = true;
+    choices.pagePrefix = QStringLiteral("czat-");
+    const long before = peakKb();
+    for (auto _ : state) {
+        JoiningState joining;
+        StageIO io;
+        io.text = a.text;
+        RunB(m, platform, joining, choices, io);
+        if (!io.finished || joining.PageCount != 1)
+            state.SkipWithError("stage B to C did not make one page");
+        QFile::remove(QStringLiteral("Zorvik.log"));
+    }
+    state.SetItemsProcessed(state.iterations() * chat.bLines);
+    state.counters["peak_growth_kB"] = double(peakKb() - before);
+}
+
+} // namespace
+
+BENCHMARK(BM_StageAtoB)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageBtoC)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

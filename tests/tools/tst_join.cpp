@@ -1,0 +1,215 @@
+// End-to-end runs of the command-line joiner on small fixtures.
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestJoinTool : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> root_;
+    QString files_;
+    QString data_;
+
+    static QByteArray fixture(const char *name)
+    {
+        return textfile::readAll(QStringLiteral(ZORVIK_TEST_DATA "/join/") + QLatin1String(name));
+    }
+    QString inData(const QString &name) const { return QDir(data_).filePath(name); }
+    QByteArray readData(const char *name) const { return textfile::readAll(inData(QLatin1String(name))); }
+    QStringList dataFiles(const char *pattern) const
+    {
+        return QDir(data_).entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
+    }
+
+    struct Result {
+        int exitCode = -1;
+        QByteArray out;
+        QString err;
+    };
+    Result join(QStringList args, bool withFiles = true) const
+    {
+        if (withFiles)
+            args.prepend(files_), args.prepend(QStringLiteral("--files"));
+        QProcess process;
+        process.setWorkingDirectory(data_);
+        process.start(QStringLiteral(ZORVIK_JOIN_EXE), args);
+        if (!process.waitForFinished(60000))
+            return {};
+        Result r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput();
+        r.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return r;
+    }
+
+  private Q_SLOTS:
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QDir(root_->path()).mkpath(QStringLiteral("files"));
+        QDir(root_->path()).mkpath(QStringLiteral("data"));
+        files_ = root_->filePath(QStringLiteral("files"));
+        data_ = root_->filePath(QStringLiteral("data"));
+        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TH-klub.zvt", "Zorvik_TT.zvt"})
+            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), fixture(name));
+        textfile::replaceFile(inData(QStringLiteral("A-chat.txt")), fixture("A-chat.txt"));
+    }
+    void cleanup() { root_.reset(); }
+
+    void bothStages()
+    {
+        const Result r = join({});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, fixture("report-a.txt") + fixture("report-b.txt"));
+        QCOMPARE(r.err, QStringLiteral("message: A: 1 -> 2, B: 2 -> 1\n"));
+        QCOMPARE(readData("czat-2005-01-03.html"), fixture("czat-2005-01-03.html"));
+        QVERIFY(dataFiles("B-*").isEmpty());
+        const QByteArray log = readData("Zorvik.log");
+        QVERIFY(log.startsWith("=== Zorvik 5.1.26  "));
+        QVERIFY(log.contains(fixture("report-a.txt").chopped(2)));
+        QVERIFY(log.contains(fixture("report-b.txt")));
+    }
+
+    void stagesOneByOneWithChoices()
+    {
+        const Result a = join({QStringLiteral("--stage"), QStringLiteral("a")});
+        QCOMPARE(a.exitCode, 0);
+        QCOMPARE(a.out, fixture("report-a.txt"));
+        QCOMPARE(a.err, QStringLiteral("message: 1 -> 2\n"));
+        textfile::replaceFile(inData(QStringLiteral("list.txt")), a.out);
+
+        const Result b = join({QStringLiteral("--stage=b"), QStringLiteral("--keep-pieces"),
+                               QStringLiteral("--stamp-names"), QStringLiteral("--list"), QStringLiteral("list.txt")});
+        QCOMPARE(b.exitCode, 0);
+        QByteArray expected = fixture("report-b.txt");
+        expected.replace("czat-2005-01-03.html", "czat-2005-01-03_20_15_07.html");
+        QCOMPARE(b.out, expected);
+        QCOMPARE(b.err, QStringLiteral("message: 2 -> 1\n"));
+        QCOMPARE(readData("czat-2005-01-03_20_15_07.html"), fixture("czat-2005-01-03.html"));
+        QCOMPARE(dataFiles("B-*").size(), 2);
+
+        // Without a list, stage b alone takes the B files of the directory.
+        const Result again =
+            join({QStringLiteral("--stage"), QStringLiteral("b"), QStringLiteral("--header"), QStringLiteral("KLUB")});
+        QCOMPARE(again.exitCode, 0);
+        QByteArray klub = fixture("czat-2005-01-03.html");
+        klub.replace("<h1>czat ", "<h1>klub ");
+        QCOMPARE(readData("klub-2005-01-03.html"), klub);
+        QVERIFY(dataFiles("B-*").isEmpty());
+    }
+
+    void blanksInListedNamesAreReplaced()
+    {
+        QVERIFY(QFile::rename(inData(QStringLiteral("A-chat.txt")), inData(QStringLiteral("A-my chat.txt"))));
+        const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("= A-my_chat.txt -> 2\r\n"));
+        QCOMPARE(dataFiles("A-*"), QStringList{QStringLiteral("A-my_chat.txt")});
+    }
+
+    void stoppedStages_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("mh");
+        QTest::addColumn<QString>("err");
+        const QByteArray mh = fixture("Zorvik_MH.zvt");
+        QTest::newRow("no files to process") << QStringList{QStringLiteral("--stage"), QStringLiteral("b")} << mh
+                                             << QStringLiteral("message: No files to process\n");
+        QTest::newRow("list without file lines") << QStringList{QStringLiteral("--list"), QStringLiteral("A-chat.txt")}
+                                                 << mh << QStringLiteral("message: No files to process\n");
+        QTest::newRow("message boxes on stderr")
+            << QStringList{} << QByteArray()
+            << QStringLiteral(
+                   "File: %1\nLine 1 is empty\nMail Header File Problem\n%1\nmessage: Mail Header File Problem\n");
+    }
+    void stoppedStages()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, mh);
+        QFETCH(QString, err);
+        const QString mhPath = QDir::toNativeSeparators(QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt")));
+        textfile::replaceFile(mhPath, mh);
+        const Result r = join(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, err.contains(QStringLiteral("%1")) ? err.arg(mhPath) : err);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY(dataFiles("*.html").isEmpty());
+    }
+
+    void stageBStoppedAfterStageA()
+    {
+        QDir(data_).mkpath(QStringLiteral("czat-2005-01-03_20_15_07.html"));
+        const Result r = join({QStringLiteral("--stamp-names")});
+        QCOMPARE(r.exitCode, 1);
+        // Stage A's report is printed; stage B got past its list, so the text box,
+        // unchanged by the failure, is printed again.
+        QCOMPARE(r.out, fixture("report-a.txt") + fixture("report-a.txt"));
+        QVERIFY(r.err.contains(QStringLiteral("\nB -> C: B-2005-01-03_20_15_07.txt\nczat-2005-01-03_20_15_07.html\n")));
+        QVERIFY(r.err.endsWith(QStringLiteral("message: A: 1 -> 2, B: 1 -> 2\n")));
+        QCOMPARE(dataFiles("B-*").size(), 2);
+    }
+
+    void defaultFilesDirectoryIsTheProgramDirectory()
+    {
+        const Result r = join({QStringLiteral("--stage"), QStringLiteral("a")}, false);
+        QCOMPARE(r.exitCode, 1);
+        const QString mh = QDir::toNativeSeparators(QFileInfo(QStringLiteral(ZORVIK_JOIN_EXE)).absolutePath() +
+                                                    QStringLiteral("/Zorvik_MH.zvt"));
+        QVERIFY2(r.err.contains(QStringLiteral("\nOpening Mail Header\nFile: ") + mh + QLatin1Char('\n')),
+                 qPrintable(r.err));
+    }
+
+    void help()
+    {
+        const Result r = join({QStringLiteral("--help")}, false);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("Usage: zorvik-join [--files DIR] [--header ID]"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
+                                        << QStringLiteral("unknown argument: --bogus");
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("A-chat.txt")}
+                                        << QStringLiteral("unknown argument: A-chat.txt");
+        QTest::newRow("bad stage") << QStringList{QStringLiteral("--stage"), QStringLiteral("c")}
+                                   << QStringLiteral("--stage must be a, b or ab");
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--list")}
+                                       << QStringLiteral("--list needs a value");
+        QTest::newRow("value for a flag")
+            << QStringList{QStringLiteral("--keep-pieces=yes")} << QStringLiteral("--keep-pieces takes no value");
+        QTest::newRow("unknown header") << QStringList{QStringLiteral("--header"), QStringLiteral("wiosna")}
+                                        << QStringLiteral("unknown header id: wiosna (known: czat, klub)");
+        QTest::newRow("missing list") << QStringList{QStringLiteral("--list"), QStringLiteral("nothing.txt")}
+                                      << QStringLiteral("cannot read nothing.txt: ");
+    }
+    void badUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, problem);
+        const Result r = join(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvik-join: ") + problem), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("\nUsage: zorvik-join ")));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
+    }
+
+    void filesDirectoryMustExist()
+    {
+        const Result r = join({QStringLiteral("--files"), QStringLiteral("no-such-dir")}, false);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.startsWith(QStringLiteral("zorvik-join: not a directory: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoinTool)
+#include "tst_join.moc"
