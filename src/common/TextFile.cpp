@@ -176,7 +176,7 @@ bool LineReader::fill()
 {
     if (eof_)
         return false;
-    constexpr qint64 kChunk = 1 << 20;
+    constexpr qint64 kChunk = 64 * 1024;
     buffer_.remove(0, pos_);
     pos_ = 0;
     const qsizetype old = buffer_.size();

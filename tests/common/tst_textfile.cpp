@@ -42,16 +42,16 @@ private Q_SLOTS:
 
     void readerSplitsCrLfAcrossChunks()
     {
-        // A CR LF pair that straddles the reader's 1 MiB chunk boundary counts once.
-        QByteArray text(1 << 20, 'x');
-        text[(1 << 20) - 1] = '\r';
+        // A CR LF pair that straddles the reader's 64 KiB chunk boundary counts once.
+        QByteArray text(64 * 1024, 'x');
+        text[64 * 1024 - 1] = '\r';
         text.append("\nnext");
         QBuffer buffer(&text);
         buffer.open(QIODevice::ReadOnly);
         textfile::LineReader reader(buffer);
         QByteArray line;
         QVERIFY(reader.next(line));
-        QCOMPARE(line.size(), (1 << 20) - 1);
+        QCOMPARE(line.size(), 64 * 1024 - 1);
         QVERIFY(reader.next(line));
         QCOMPARE(line, QByteArray("next"));
         QVERIFY(!reader.next(line));
