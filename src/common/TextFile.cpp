@@ -103,7 +103,7 @@ QByteArray readAll(const QString &path)
     return bytes;
 }
 
-void replaceFile(const QString &path, const QByteArray &bytes)
+ReplacingFile::ReplacingFile(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isDir())
@@ -113,16 +113,33 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
         throw FileFailure::fromErrno(EACCES);
-    QSaveFile file(path);
+    file_ = std::make_unique<QSaveFile>(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileFailure::fromDevice(file);
+    if (!file_->open(QIODevice::WriteOnly))
+        throw FileFailure::fromDevice(*file_);
+}
+
+ReplacingFile::~ReplacingFile() = default; // an uncommitted QSaveFile removes its temporary file
+
+void ReplacingFile::write(const QByteArray &bytes)
+{
     errno = 0;
-    if (file.write(bytes) != bytes.size())
-        throw FileFailure::fromDevice(file);
+    if (file_->write(bytes) != bytes.size())
+        throw FileFailure::fromDevice(*file_);
+}
+
+void ReplacingFile::commit()
+{
     errno = 0;
-    if (!file.commit())
-        throw FileFailure::fromDevice(file);
+    if (!file_->commit())
+        throw FileFailure::fromDevice(*file_);
+}
+
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    ReplacingFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes)

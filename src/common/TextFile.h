@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 
 #include <exception>
@@ -41,6 +42,20 @@ QByteArray readAll(const QString &path);
 // never leaves it half-written; an existing file keeps its permissions, and a file
 // the user may not write is refused just as an in-place write would be.
 void replaceFile(const QString &path, const QByteArray &bytes);
+
+// The same, written piece by piece: nothing replaces the old file before commit().
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString &path); // throws
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+    void write(const QByteArray &bytes); // throws
+    void commit();                       // throws; the old file stays when it fails
+
+private:
+    std::unique_ptr<QSaveFile> file_;
+};
 
 // Appends to the file, creating it when missing.
 void appendToFile(const QString &path, const QByteArray &bytes);

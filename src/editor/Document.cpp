@@ -1,0 +1,54 @@
+#include "Document.h"
+
+#include "Formats.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+
+LoadedDocument LoadDocument(const ConversionTables &tables, const QString &path)
+{
+    LoadedDocument doc;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return doc;
+    textfile::LineReader reader(path);
+    doc.exists = true;
+    doc.size = info.size();
+    doc.modified = info.lastModified();
+
+    QByteArray line;
+    QByteArray portion;
+    int inPortion = 0;
+    int lastCount = 0;
+    while (reader.next(line)) {
+        portion += ConvertFromUnicode(tables, line);
+        portion += textfile::CRLF;
+        if (++inPortion == kLinesPerPortion) {
+            doc.portions.append(std::move(portion));
+            portion = QByteArray();
+            lastCount = inPortion;
+            inPortion = 0;
+        }
+    }
+    if (inPortion > 0) {
+        doc.portions.append(std::move(portion));
+        lastCount = inPortion;
+    }
+    if (!doc.portions.isEmpty())
+        doc.lineCount = qint64(doc.portions.size()) * kLinesPerPortion + lastCount - kLinesPerPortion;
+    return doc;
+}
+
+void SaveDocument(const ConversionTables &tables, const QString &path, const QList<QByteArray> &portions)
+{
+    textfile::ReplacingFile file(path);
+    for (const QByteArray &portion : portions)
+        file.write(ConvertToUnicode(tables, portion));
+    file.commit();
+}
+
+QString FileLabelText(const QLocale &locale, const QString &path, const LoadedDocument &doc)
+{
+    return path + QStringLiteral("  ") + groupedNumber(locale, doc.size) + QStringLiteral("  ") +
+           dateTimeText(locale, doc.modified);
+}

@@ -1,0 +1,129 @@
+#include "Startup.h"
+
+#include "Formats.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+bool isSeparator(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+QString startDirectory()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+// The root of the current drive (on Windows) or of the file system.
+QString rootOfCurrentDrive()
+{
+    return QDir::toNativeSeparators(QDir(QDir::currentPath()).rootPath());
+}
+
+void chooseDataDirectory(Module1 &m, Platform &platform)
+{
+    QString candidate = m.FilesDir + QStringLiteral("D");
+    for (;;) {
+        const QFileInfo info(candidate);
+        if (!info.exists()) {
+            if (!QDir().mkdir(candidate))
+                return; // the data stay in the start directory, silently
+            platform.messageBox(QStringLiteral("New directory created:\n") + candidate, Platform::Icon::Information,
+                                Platform::Buttons::Ok);
+            QDir::setCurrent(candidate);
+            return;
+        }
+        if (info.isDir()) {
+            QDir::setCurrent(candidate);
+            return;
+        }
+        const QString answer = platform.inputBox(QStringLiteral("Select a different name for a Data Directory"), candidate);
+        if (answer.isEmpty()) {
+            platform.messageBox(QStringLiteral("Data Directory not created, files will be written to:\n") +
+                                    currentDirText(),
+                                Platform::Icon::Information, Platform::Buttons::Ok);
+            return;
+        }
+        candidate = trimBlanks(answer);
+    }
+}
+
+} // namespace
+
+void InitModule(Module1 &m)
+{
+    m.ProgramTitle = QStringLiteral("Zorvik 5.1.26");
+    m.LogPath = QStringLiteral("Zorvik.log");
+}
+
+void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, const QString &programDir)
+{
+    const QString programDirSep = withTrailingSeparator(QDir::toNativeSeparators(programDir));
+#ifdef Q_OS_WIN
+    m.HelpCommand = programDirSep + QStringLiteral("ZorvikHelp.exe");
+#else
+    m.HelpCommand = programDirSep + QStringLiteral("ZorvikHelp");
+#endif
+    m.GGPath = QStringLiteral("gg.txt");
+
+    QString arg = trimBlanks(argument);
+    // A path in quotes, as a shell or a shortcut may hand it over, means the path inside.
+    if (arg.size() >= 2 && arg.startsWith(QLatin1Char('"')) && arg.endsWith(QLatin1Char('"')))
+        arg = trimBlanks(arg.mid(1, arg.size() - 2));
+
+    if (!arg.isEmpty()) {
+        qsizetype p = arg.size();
+        while (p > 0 && !isSeparator(arg[p - 1]))
+            --p;
+        m.DocPath = arg.mid(p);
+        m.FilesDir = m.DocPath.isEmpty() ? withTrailingSeparator(startDirectory()) : programDirSep;
+        const QString directory = p > 0 ? arg.left(p) : rootOfCurrentDrive();
+        if (!QDir::setCurrent(directory)) {
+            platform.messageBox(QStringLiteral("Cannot enter the directory:\n") + directory +
+                                    QStringLiteral("\nFiles will be written to:\n") + currentDirText(),
+                                Platform::Icon::Warning, Platform::Buttons::Ok);
+        }
+    } else {
+        m.FilesDir = withTrailingSeparator(startDirectory());
+        m.DocPath = QStringLiteral("czat.html");
+        chooseDataDirectory(m, platform);
+    }
+
+    m.THPrefix = QStringLiteral("Zorvik_TH-");
+    m.IniPath = m.FilesDir + QStringLiteral("Zorvik.ini");
+    m.GHPath = m.FilesDir + QStringLiteral("Zorvik_GH.zvt");
+    m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
+    m.GTPath = m.FilesDir + QStringLiteral("Zorvik_GT.zvt");
+    m.MHPath = m.FilesDir + QStringLiteral("Zorvik_MH.zvt");
+}
+
+StartAction DispatchOnDocPath(Module1 &m)
+{
+    const QString tail = m.DocPath.right(5).toLower();
+    const QString shortTail = tail.right(4);
+    if (tail == QLatin1String(".html") || shortTail == QLatin1String(".htm"))
+        return StartAction::LoadPage;
+    if (shortTail == QLatin1String(".txt")) {
+        m.SentFile = m.DocPath;
+        m.DocPath.clear();
+        return StartAction::JoinSentFile;
+    }
+    return StartAction::Nothing;
+}
