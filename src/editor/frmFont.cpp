@@ -31,7 +31,10 @@ void setColors(QWidget *w, const QColor &color)
 frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main), platform_(platform)
 {
     setWindowTitle(QStringLiteral("Set Font"));
-    setColors(this, QColor(0xFF, 0xE0, 0xC0));
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    setPalette(window);
+    setAutoFillBackground(true);
 
     lstBi = new QListWidget(this);
     lstBi->addItems({QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
@@ -39,6 +42,12 @@ frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main
     lstBi->setGeometry(0, 0, twips(1100), twips(kListTop));
     lstBi->setAccessibleName(QStringLiteral("Style"));
     lstBi->setUniformItemSizes(true);
+    // The four styles fit above the font list without scrolling.
+    lstBi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstBi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont small = lstBi->font();
+    small.setPixelSize(twips(kListTop) / 4 - 3);
+    lstBi->setFont(small);
     setColors(lstBi, QColor(0xFF, 0xFF, 0x80));
 
     Image1 = new QToolButton(this);

@@ -49,6 +49,7 @@ constexpr int kLabelHeight = 240;
 constexpr int kColumnWidth = 615;
 constexpr int kCountHeight = 255;
 
+// The background of a label or a list (role Base for the list, Window for the label).
 void setBackground(QWidget *w, const QColor &color)
 {
     QPalette p = w->palette();
@@ -95,7 +96,11 @@ frmMain::~frmMain() = default;
 
 void frmMain::buildControls()
 {
-    setBackground(this, kPeach);
+    // Only the window's own background: the text boxes keep the usual one.
+    QPalette window = palette();
+    window.setColor(QPalette::Window, kPeach);
+    setPalette(window);
+    setAutoFillBackground(true);
 
     imgOK = QIcon(QStringLiteral(":/main/smile.svg"));
     imgCh = QIcon(QStringLiteral(":/main/frown.svg"));
