@@ -187,7 +187,11 @@ void frmMain::buildControls()
     txtA[1]->hide();
 
     connect(imgA, &QToolButton::clicked, this, &frmMain::imgA_Click);
-    connect(imgFile, &QToolButton::clicked, this, [this] { mnuFile->popup(QCursor::pos()); });
+    connect(imgFile, &QToolButton::clicked, this, [this] {
+        // At the mouse pointer; opened from the keyboard, under the picture.
+        const bool byMouse = imgFile->rect().contains(imgFile->mapFromGlobal(QCursor::pos()));
+        mnuFile->popup(byMouse ? QCursor::pos() : imgFile->mapToGlobal(QPoint(0, imgFile->height())));
+    });
     connect(imgFind, &QToolButton::clicked, this, &frmMain::imgFind_Click);
     connect(imgWw, &QToolButton::clicked, this, &frmMain::imgWw_Click);
     connect(imgFontDown, &QToolButton::clicked, this, &frmMain::imgFontDown_Click);

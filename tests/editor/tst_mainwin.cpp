@@ -150,13 +150,31 @@ private Q_SLOTS:
         QCOMPARE(textfile::readAll(f.dataFile(S("czat.html"))), QByteArray("a\nb\nc\r\n"));
     }
 
-    void polishLettersShowAndSaveAsReferences()
+    void loadThenSave_data()
     {
-        f.writeFile(f.dataFile(S("czat.html")), "Za&#380;&#243;&#322;&#263; &#177;\r\n");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("Polish letters") << QByteArray("Za&#380;&#243;&#322;&#263;\r\n") << S("Zażółć\n")
+                                        << QByteArray("Za&#380;&#243;&#322;&#263;\r\n");
+        QTest::newRow("byte 177 saved as the small a with ogonek")
+            << QByteArray("&#177;\r\n") << S("±\n") << QByteArray("&#261;\r\n");
+        QTest::newRow("no-break space stays") << QByteArray("a\xa0&#160;b\r\n") << S("a\u00a0\u00a0b\n")
+                                              << QByteArray("a\xa0\xa0" "b\r\n");
+        QTest::newRow("reference 0 hides nothing") << QByteArray("a&#0;b\r\n") << S("a\u2400b\n")
+                                                   << QByteArray("a\0b\r\n", 5);
+        QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << S("a\nb\n") << QByteArray("a\r\nb\r\n");
+    }
+    void loadThenSave()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, saved);
+        f.writeFile(f.dataFile(S("czat.html")), page);
         f.startOn(S("czat.html"));
-        QCOMPARE(f.boxText(), S("Zażółć ±\n")); // byte 177, saved as the small a with ogonek
+        QCOMPARE(f.boxText(), shown);
         QTest::mouseClick(f.w->imgA, Qt::LeftButton);
-        QCOMPARE(textfile::readAll(f.dataFile(S("czat.html"))), QByteArray("Za&#380;&#243;&#322;&#263; &#261;\r\n"));
+        QCOMPARE(textfile::readAll(f.dataFile(S("czat.html"))), saved);
     }
 
     void editInFirstPortionSavedWhileSecondShown()
