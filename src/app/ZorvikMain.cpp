@@ -11,22 +11,21 @@
 #include <cstring>
 
 namespace {
-const char kUsage[] =
-    "Usage: Zorvik [PATH]\n"
-    "\n"
-    "Edits chat pages and builds them from transcript mails, clipboard pieces and\n"
-    "GG conversations.\n"
-    "\n"
-    "PATH, when given, is one file or directory; blanks inside it belong to it.\n"
-    "  page.html or page.htm   the page is loaded into the editor; its directory\n"
-    "                          becomes the data directory\n"
-    "  mail.txt                the mail file is handed to the joining window\n"
-    "  directory/              that directory becomes the data directory\n"
-    "Without PATH the data directory is the subdirectory D of the start directory,\n"
-    "and the templates and settings are kept in the start directory.\n"
-    "\n"
-    "  --help       show this text and end\n"
-    "  --version    show the program's name and version and end\n";
+const char kUsage[] = "Usage: Zorvik [PATH]\n"
+                      "\n"
+                      "Edits chat pages and builds them from transcript mails, clipboard pieces and\n"
+                      "GG conversations.\n"
+                      "\n"
+                      "PATH, when given, is one file or directory; blanks inside it belong to it.\n"
+                      "  page.html or page.htm   the page is loaded into the editor; its directory\n"
+                      "                          becomes the data directory\n"
+                      "  mail.txt                the mail file is handed to the joining window\n"
+                      "  directory/              that directory becomes the data directory\n"
+                      "Without PATH the data directory is the subdirectory D of the start directory,\n"
+                      "and the templates and settings are kept in the start directory.\n"
+                      "\n"
+                      "  --help       show this text and end\n"
+                      "  --version    show the program's name and version and end\n";
 }
 
 int main(int argc, char *argv[])

@@ -37,8 +37,8 @@ frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main
     setAutoFillBackground(true);
 
     lstBi = new QListWidget(this);
-    lstBi->addItems({QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
-                     QStringLiteral("Bold Italic")});
+    lstBi->addItems(
+        {QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"), QStringLiteral("Bold Italic")});
     lstBi->setGeometry(0, 0, twips(1100), twips(kListTop));
     lstBi->setAccessibleName(QStringLiteral("Style"));
     lstBi->setUniformItemSizes(true);

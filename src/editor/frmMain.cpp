@@ -156,7 +156,8 @@ void frmMain::buildControls()
     setBackground(lblA, kLightGreen);
 
     lstA = new QListWidget(this);
-    lstA->setGeometry(0, twips(kBarHeight + kCountHeight), twips(kColumnWidth), twips(9000 - kBarHeight - kCountHeight));
+    lstA->setGeometry(0, twips(kBarHeight + kCountHeight), twips(kColumnWidth),
+                      twips(9000 - kBarHeight - kCountHeight));
     lstA->setAccessibleName(QStringLiteral("Portions"));
     lstA->setUniformItemSizes(true);
     setBackground(lstA, kOrange);
@@ -164,8 +165,7 @@ void frmMain::buildControls()
 
     for (int i = 0; i < 2; ++i) {
         auto *box = new QPlainTextEdit(this);
-        box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth),
-                         twips(9000 - kBarHeight));
+        box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth), twips(9000 - kBarHeight));
         QFont design(QStringLiteral("Courier New"));
         design.setStyleHint(QFont::TypeWriter);
         design.setPointSizeF(12);
@@ -251,7 +251,8 @@ void frmMain::Form_Load(const QString &argument)
         // Runs the joining window once it is wired; until then SentFile just waits.
         mnuFileCreatePF->trigger();
         break;
-    case StartAction::Nothing: break;
+    case StartAction::Nothing:
+        break;
     }
 }
 
@@ -316,7 +317,8 @@ QByteArray frmMain::boxText(int index) const
 void frmMain::showSavePicture()
 {
     imgA->setIcon(DocChanged ? imgCh : imgOK);
-    imgA->setAccessibleDescription(DocChanged ? QStringLiteral("Unsaved changes") : QStringLiteral("No unsaved changes"));
+    imgA->setAccessibleDescription(DocChanged ? QStringLiteral("Unsaved changes")
+                                              : QStringLiteral("No unsaved changes"));
 }
 
 void frmMain::ClearAll()
@@ -424,9 +426,13 @@ bool frmMain::PossiblySaveFile()
         return false;
     switch (platform_.messageBox(QStringLiteral("Save changes?"), Platform::Icon::Question,
                                  Platform::Buttons::YesNoCancel)) {
-    case Platform::Answer::Cancel: return true;
-    case Platform::Answer::Yes: imgA_Click(); return false;
-    default: return false;
+    case Platform::Answer::Cancel:
+        return true;
+    case Platform::Answer::Yes:
+        imgA_Click();
+        return false;
+    default:
+        return false;
     }
 }
 
@@ -438,8 +444,8 @@ int frmMain::polishKey(const QKeyEvent &event) const
     if (key < 0 || key > 255)
         return 0;
     const Qt::KeyboardModifiers mods = event.modifiers();
-    const int shift = (mods & Qt::ShiftModifier ? 1 : 0) + (mods & Qt::ControlModifier ? 2 : 0) +
-                      (mods & Qt::AltModifier ? 4 : 0);
+    const int shift =
+        (mods & Qt::ShiftModifier ? 1 : 0) + (mods & Qt::ControlModifier ? 2 : 0) + (mods & Qt::AltModifier ? 4 : 0);
     return Tables.KeyMap[key][shift];
 }
 
@@ -578,8 +584,8 @@ void frmMain::imgFont_Click()
 void frmMain::SetFontToolTip()
 {
     const QFont font = txtA[CST]->font();
-    const QString tip =
-        QStringLiteral("Font: ") + font.family() + QStringLiteral("  ") + sizeText(platform_.locale(), font.pointSizeF());
+    const QString tip = QStringLiteral("Font: ") + font.family() + QStringLiteral("  ") +
+                        sizeText(platform_.locale(), font.pointSizeF());
     imgFont->setToolTip(tip);
     imgFont->setAccessibleDescription(tip);
 }

@@ -27,7 +27,7 @@ void appendInt16(QByteArray &out, qint16 value)
 
 // Reads the record field by field; each read fails once the bytes run out.
 class RecordReader {
-public:
+  public:
     explicit RecordReader(const QByteArray &bytes) : bytes_(bytes) {}
 
     bool int16(qint16 &value)
@@ -68,7 +68,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const QByteArray &bytes_;
     qsizetype pos_ = 0;
 };
@@ -91,8 +91,8 @@ std::optional<FontSettings> DecodeFontSettings(const QByteArray &bytes)
 {
     FontSettings record;
     RecordReader in(bytes);
-    if (in.text(record.Reserved) && in.text(record.FontName) && in.int64(record.FontSize) &&
-        in.flag(record.FontBold) && in.flag(record.FontItalic) && in.int16(record.FontCharset))
+    if (in.text(record.Reserved) && in.text(record.FontName) && in.int64(record.FontSize) && in.flag(record.FontBold) &&
+        in.flag(record.FontItalic) && in.int16(record.FontCharset))
         return record;
     return std::nullopt;
 }
@@ -101,10 +101,13 @@ bool SettingsFile::writable() const
 {
     switch (state) {
     case State::Missing:
-    case State::Damaged: return true;
-    case State::Read: return record.Reserved.isEmpty();
+    case State::Damaged:
+        return true;
+    case State::Read:
+        return record.Reserved.isEmpty();
     case State::Foreign:
-    case State::Unreadable: return false;
+    case State::Unreadable:
+        return false;
     }
     return false;
 }

@@ -39,10 +39,10 @@ std::optional<FontSettings> DecodeFontSettings(const QByteArray &bytes);
 
 struct SettingsFile {
     enum class State {
-        Missing,  // no file: nothing to apply, written at closing
-        Read,     // a whole record: applied unless Reserved is set
-        Damaged,  // an incomplete record of ours: not applied, written at closing
-        Foreign,  // an incomplete record with Reserved set: left alone
+        Missing,    // no file: nothing to apply, written at closing
+        Read,       // a whole record: applied unless Reserved is set
+        Damaged,    // an incomplete record of ours: not applied, written at closing
+        Foreign,    // an incomplete record with Reserved set: left alone
         Unreadable, // exists but cannot be read: left alone
     };
     State state = State::Missing;

@@ -13,8 +13,13 @@
 #include <QToolButton>
 
 namespace {
-const QByteArray kCourierRecord = QByteArray::fromHex("0000" "0b00") + "Courier New" +
-                                  QByteArray::fromHex("c0d4010000000000" "0000" "0000" "ee00");
+const QByteArray kCourierRecord = QByteArray::fromHex("0000"
+                                                      "0b00") +
+                                  "Courier New" +
+                                  QByteArray::fromHex("c0d4010000000000"
+                                                      "0000"
+                                                      "0000"
+                                                      "ee00");
 const QDateTime kStamp(QDate(2005, 1, 3), QTime(20, 15, 7));
 
 QByteArray record(const QByteArray &name, qint64 size, bool bold, bool italic, qint16 charset,
@@ -42,7 +47,7 @@ class TestMainWindow : public QObject {
         QVERIFY(file.setFileTime(kStamp, QFileDevice::FileModificationTime));
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -122,7 +127,8 @@ private Q_SLOTS:
         f.startOn(S("czat.html"));
         QCOMPARE(f.portionEntries(), entries);
         QCOMPARE(f.w->lblA->text(), count);
-        QCOMPARE(f.w->lblFile->text(), S("czat.html  ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(bytes.size()) +
+        QCOMPARE(f.w->lblFile->text(), S("czat.html  ") +
+                                           QLocale(QLocale::English, QLocale::UnitedStates).toString(bytes.size()) +
                                            S("  1/3/05 8:15:07 PM"));
         QCOMPARE(f.w->lstA->currentRow(), 0);
         f.clickPortion(int(entries.size()) - 1);
@@ -160,9 +166,10 @@ private Q_SLOTS:
         QTest::newRow("byte 177 saved as the small a with ogonek")
             << QByteArray("&#177;\r\n") << S("±\n") << QByteArray("&#261;\r\n");
         QTest::newRow("no-break space stays") << QByteArray("a\xa0&#160;b\r\n") << S("a\u00a0\u00a0b\n")
-                                              << QByteArray("a\xa0\xa0" "b\r\n");
-        QTest::newRow("reference 0 hides nothing") << QByteArray("a&#0;b\r\n") << S("a\u2400b\n")
-                                                   << QByteArray("a\0b\r\n", 5);
+                                              << QByteArray("a\xa0\xa0"
+                                                            "b\r\n");
+        QTest::newRow("reference 0 hides nothing")
+            << QByteArray("a&#0;b\r\n") << S("a\u2400b\n") << QByteArray("a\0b\r\n", 5);
         QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << S("a\nb\n") << QByteArray("a\r\nb\r\n");
     }
     void loadThenSave()
@@ -356,7 +363,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rewritten");
         QTest::newRow("reserved set") << record("Arial", 100000, true, true, 0, "xy") << false;
         QTest::newRow("reserved length past the end") << QByteArray::fromHex("0900") + "abc" << false;
-        QTest::newRow("face name past the end") << QByteArray::fromHex("0000" "2000") + "Arial" << true;
+        QTest::newRow("face name past the end") << QByteArray::fromHex("0000"
+                                                                       "2000") +
+                                                       "Arial"
+                                                << true;
         QTest::newRow("one byte short") << record("Arial", 100000, true, true, 0).chopped(1) << true;
         QTest::newRow("empty") << QByteArray() << true;
     }
@@ -517,7 +527,8 @@ private Q_SLOTS:
         f.platform->inputAnswers.enqueue(search);
         QTest::mouseClick(f.w->imgFind, Qt::LeftButton);
         QCOMPARE(f.platform->prompts,
-                 QStringList{S("Enter a string to find in the current text\n(search starts at the current cursor position)")});
+                 QStringList{
+                     S("Enter a string to find in the current text\n(search starts at the current cursor position)")});
         QCOMPARE(f.platform->defaults, QStringList{QString()});
         if (found >= 0) {
             QVERIFY(f.platform->messages.isEmpty());
@@ -666,11 +677,11 @@ private Q_SLOTS:
             if (a->isEnabled() && !a->isSeparator())
                 enabled.append(a->text());
         }
-        QCOMPARE(captions, (QStringList{S("Create &P"), S("Create P from &File"), S("Create &G from File"),
-                                        S("Create G from &Clipboard"), S("-"), S("&MH - Mail Header"), S("-"),
-                                        S("T&H - czat"), S("T&H - klub"), S("T&H - Wiosna"),
-                                        S("T&T - Transcript Trailer"), S("-"), S("GH - Gg H&eader"),
-                                        S("GT Gg T&railer"), S("-"), S("E&xit")}));
+        QCOMPARE(captions,
+                 (QStringList{S("Create &P"), S("Create P from &File"), S("Create &G from File"),
+                              S("Create G from &Clipboard"), S("-"), S("&MH - Mail Header"), S("-"), S("T&H - czat"),
+                              S("T&H - klub"), S("T&H - Wiosna"), S("T&T - Transcript Trailer"), S("-"),
+                              S("GH - Gg H&eader"), S("GT Gg T&railer"), S("-"), S("E&xit")}));
         // Only what is built is enabled.
         QCOMPARE(enabled, QStringList{S("E&xit")});
         QCOMPARE(f.w->mnuFileTH.size(), 3);
@@ -721,8 +732,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, trailingSeparator);
         f.m = std::make_unique<Module1>();
-        f.w = std::make_unique<frmMain>(*f.m, *f.platform,
-                                        trailingSeparator ? f.progDir + QDir::separator() : f.progDir);
+        f.w =
+            std::make_unique<frmMain>(*f.m, *f.platform, trailingSeparator ? f.progDir + QDir::separator() : f.progDir);
         f.w->Form_Load(f.dataFile(S("none.html")));
         f.w->show();
         QTest::mouseClick(f.w->imgInfo, Qt::LeftButton);
@@ -751,8 +762,8 @@ private Q_SLOTS:
         f.platform->startSucceeds = false;
         QTest::mouseClick(f.w->imgHelp, Qt::LeftButton);
         QCOMPARE(f.platform->messages.size(), 1);
-        const QString message = QString::fromLocal8Bit(std::strerror(ENOENT)) + S(" (2)\r\nWhen loading help: \r\n") +
-                                f.m->HelpCommand;
+        const QString message =
+            QString::fromLocal8Bit(std::strerror(ENOENT)) + S(" (2)\r\nWhen loading help: \r\n") + f.m->HelpCommand;
         QCOMPARE(f.platform->messages[0].text, message);
         QCOMPARE(f.platform->messages[0].icon, Platform::Icon::Warning);
         QVERIFY(textfile::readAll(f.dataFile(S("Zorvik.log"))).contains((S("=!! ") + message).toUtf8()));
