@@ -4,12 +4,12 @@
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
-  public:
+public:
     using QLabel::QLabel;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void clicked(Qt::MouseButton button);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent *event) override;
 };

@@ -14,7 +14,7 @@ class frmMain;
 
 class frmFont : public QDialog {
     Q_OBJECT
-  public:
+public:
     // Fills the lists from the font of main's text box in use.
     frmFont(frmMain &main, Platform &platform);
 
@@ -32,10 +32,10 @@ class frmFont : public QDialog {
     QLineEdit *txtCharset;
     QListWidget *lstA;
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent *event) override;
 
-  private:
+private:
     frmMain &main_;
     Platform &platform_;
 };

@@ -27,7 +27,7 @@ class ClickableLabel;
 
 class frmMain : public QWidget {
     Q_OBJECT
-  public:
+public:
     // programDir is the directory of the running executable.
     frmMain(Module1 &m, Platform &platform, const QString &programDir, QWidget *parent = nullptr);
     ~frmMain() override;
@@ -125,12 +125,12 @@ class frmMain : public QWidget {
     QAction *mnuFileD5;
     QAction *mnuFileExit;
 
-  protected:
+protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-  private:
+private:
     void buildControls();
     void buildMenu();
     void lstA_Click(int index);

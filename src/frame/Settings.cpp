@@ -27,7 +27,7 @@ void appendInt16(QByteArray &out, qint16 value)
 
 // Reads the record field by field; each read fails once the bytes run out.
 class RecordReader {
-  public:
+public:
     explicit RecordReader(const QByteArray &bytes) : bytes_(bytes) {}
 
     bool int16(qint16 &value)
@@ -68,7 +68,7 @@ class RecordReader {
         return true;
     }
 
-  private:
+private:
     const QByteArray &bytes_;
     qsizetype pos_ = 0;
 };

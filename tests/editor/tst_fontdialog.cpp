@@ -44,7 +44,7 @@ class TestFontDialog : public QObject {
         QVERIFY(opened);
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase()
     {
         const QStringList families = QFontDatabase::families();

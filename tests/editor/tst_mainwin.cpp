@@ -13,13 +13,8 @@
 #include <QToolButton>
 
 namespace {
-const QByteArray kCourierRecord = QByteArray::fromHex("0000"
-                                                      "0b00") +
-                                  "Courier New" +
-                                  QByteArray::fromHex("c0d4010000000000"
-                                                      "0000"
-                                                      "0000"
-                                                      "ee00");
+const QByteArray kCourierRecord =
+    QByteArray::fromHex("0000 0b00") + "Courier New" + QByteArray::fromHex("c0d4010000000000 0000 0000 ee00");
 const QDateTime kStamp(QDate(2005, 1, 3), QTime(20, 15, 7));
 
 QByteArray record(const QByteArray &name, qint64 size, bool bold, bool italic, qint16 charset,
@@ -47,7 +42,7 @@ class TestMainWindow : public QObject {
         QVERIFY(file.setFileTime(kStamp, QFileDevice::FileModificationTime));
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -363,10 +358,7 @@ class TestMainWindow : public QObject {
         QTest::addColumn<bool>("rewritten");
         QTest::newRow("reserved set") << record("Arial", 100000, true, true, 0, "xy") << false;
         QTest::newRow("reserved length past the end") << QByteArray::fromHex("0900") + "abc" << false;
-        QTest::newRow("face name past the end") << QByteArray::fromHex("0000"
-                                                                       "2000") +
-                                                       "Arial"
-                                                << true;
+        QTest::newRow("face name past the end") << QByteArray::fromHex("0000 2000") + "Arial" << true;
         QTest::newRow("one byte short") << record("Arial", 100000, true, true, 0).chopped(1) << true;
         QTest::newRow("empty") << QByteArray() << true;
     }

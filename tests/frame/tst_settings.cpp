@@ -7,13 +7,8 @@
 #include <QtTest>
 
 namespace {
-const QByteArray kCourierRecord = QByteArray::fromHex("0000"
-                                                      "0b00") +
-                                  "Courier New" +
-                                  QByteArray::fromHex("c0d4010000000000"
-                                                      "0000"
-                                                      "0000"
-                                                      "ee00");
+const QByteArray kCourierRecord =
+    QByteArray::fromHex("0000 0b00") + "Courier New" + QByteArray::fromHex("c0d4010000000000 0000 0000 ee00");
 
 FontSettings courierNew12()
 {
@@ -37,7 +32,7 @@ class TestSettings : public QObject {
         QCOMPARE(f.write(bytes), bytes.size());
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(dir_.isValid());
@@ -72,9 +67,7 @@ class TestSettings : public QObject {
         r.FontItalic = true;
         r.FontCharset = -2;
         const QByteArray bytes = EncodeFontSettings(r);
-        QCOMPARE(bytes.mid(2 + 2 + 7 + 8), QByteArray::fromHex("ffff"
-                                                               "ffff"
-                                                               "feff"));
+        QCOMPARE(bytes.mid(2 + 2 + 7 + 8), QByteArray::fromHex("ffff ffff feff"));
         const std::optional<FontSettings> back = DecodeFontSettings(bytes);
         QVERIFY(back);
         QCOMPARE(back->FontName, r.FontName);
@@ -123,10 +116,8 @@ class TestSettings : public QObject {
         QTest::newRow("empty file") << QByteArray() << int(S::Damaged) << true;
         QTest::newRow("one byte") << QByteArray(1, '\0') << int(S::Damaged) << true;
         QTest::newRow("one byte short") << kCourierRecord.chopped(1) << int(S::Damaged) << true;
-        QTest::newRow("name length past the end") << QByteArray::fromHex("0000"
-                                                                         "ff7f") +
-                                                         "Arial"
-                                                  << int(S::Damaged) << true;
+        QTest::newRow("name length past the end")
+            << QByteArray::fromHex("0000 ff7f") + "Arial" << int(S::Damaged) << true;
         QTest::newRow("reserved length past the end") << QByteArray::fromHex("0500") + "ab" << int(S::Foreign) << false;
         QTest::newRow("whole record with reserved")
             << QByteArray::fromHex("0200") + "xy" + kCourierRecord.mid(2) << int(S::Read) << false;
