@@ -487,6 +487,7 @@ void frmMain::imgWw_Click()
         imgWw->setIcon(imgWwPic[CST]);
         imgWw->setAccessibleDescription(CST == 0 ? QStringLiteral("Lines wrap") : QStringLiteral("Lines do not wrap"));
         txtA[CST]->show();
+        txtA[CST]->ensureCursorVisible();
         txtA[CST]->setFocus();
     } catch (const std::bad_alloc &) {
         // The old box keeps the text and stays the one in use.
