@@ -1,0 +1,18 @@
+// ZorvikHelp: shows the notes carried at the end of its own executable file.
+#include "DesktopPlatform.h"
+#include "Form1.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    DesktopPlatform platform;
+    const QString self = ownExecutablePath(QCoreApplication::applicationDirPath(),
+                                           QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    Form1 window(platform, self);
+    if (!window.Form_Load())
+        return 1; // no notes archive: the error has been shown
+    window.show();
+    return app.exec();
+}

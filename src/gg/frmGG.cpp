@@ -1,0 +1,161 @@
+#include "frmGG.h"
+
+#include "Reports.h"
+#include "TextFile.h"
+#include "Twips.h"
+#include "WidgetText.h"
+#include "frmFile.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace {
+constexpr int kLabelHeight = 315;
+constexpr int kOkWidth = 855;
+constexpr int kOkHeight = 495;
+constexpr int kInnerWidth = 5400;
+constexpr int kInnerHeight = 4800;
+
+void paintBackground(QWidget *w, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(role, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+ClickableLabel::ClickableLabel(QWidget *parent) : QLabel(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
+    QLabel::mousePressEvent(event);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
+{
+    setObjectName(QStringLiteral("frmGG"));
+    setWindowTitle(QStringLiteral("Convert from GG"));
+    paintBackground(this, QPalette::Window, QColor(0xFF, 0xC0, 0x80));
+
+    lblFile = new ClickableLabel(this);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setToolTip(QStringLiteral("Choose the GG input file"));
+    paintBackground(lblFile, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+
+    txtN = new QPlainTextEdit(this);
+    txtN->setObjectName(QStringLiteral("txtN"));
+    txtN->setAccessibleName(QStringLiteral("Speakers and their aliases"));
+    txtN->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtN->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtN->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont listFont(QStringLiteral("Courier New"));
+    listFont.setPointSizeF(9);
+    listFont.setStyleHint(QFont::TypeWriter);
+    listFont.setFixedPitch(true);
+    txtN->setFont(listFont);
+    paintBackground(txtN, QPalette::Base, QColor(0xFF, 0xE0, 0xC0));
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
+    cmdOK->setStyleSheet(QStringLiteral("QPushButton { background-color: #c0ffc0; }"));
+    QFont okFont(QStringLiteral("MS Sans Serif"));
+    okFont.setPointSizeF(9.6);
+    okFont.setBold(true);
+    okFont.setStyleHint(QFont::SansSerif);
+    cmdOK->setFont(okFont);
+
+    const int w = twips(kInnerWidth - kOkWidth);
+    lblFile->setGeometry(0, 0, w, twips(kLabelHeight));
+    txtN->setGeometry(0, twips(kLabelHeight), w, twips(kInnerHeight - kLabelHeight));
+    cmdOK->setGeometry(w, 0, twips(kOkWidth), twips(kOkHeight));
+    resize(twips(kInnerWidth), twips(kInnerHeight));
+
+    connect(lblFile, &ClickableLabel::clicked, this, &frmGG::chooseFile);
+    connect(cmdOK, &QPushButton::clicked, this, &frmGG::convert);
+}
+
+void frmGG::showFile()
+{
+    lblFile->setText(m_.GGPath);
+    lblFile->setAccessibleName(QStringLiteral("GG input file: ") + m_.GGPath);
+}
+
+void frmGG::FormLoad()
+{
+    setWindowTitle(QStringLiteral("Convert from GG"));
+    showFile();
+    tags_ = GGTags{};
+    LoadFile();
+}
+
+void frmGG::LoadFile()
+{
+    txtN->setPlainText(widgettext::toWidget(::LoadFile(m_.GGPath)));
+}
+
+void frmGG::chooseFile()
+{
+    const QString chosen = ChooseFile(m_, platform_, this, m_.GGPath, QStringLiteral("*.txt"));
+    if (chosen.isEmpty() || chosen == m_.GGPath)
+        return;
+    m_.GGPath = chosen;
+    showFile();
+    try {
+        LoadFile();
+    } catch (const textfile::FileFailure &failure) {
+        txtN->clear();
+        ReportError(m_, platform_, QStringLiteral("When creating G: "), m_.GGPath + QStringLiteral("\r\n") + m_.DocPath,
+                    failure);
+    }
+}
+
+void frmGG::convert()
+{
+    const QByteArray list = widgettext::fromWidget(txtN->toPlainText());
+    if (!textfile::trimBlanks(list).isEmpty()) {
+        Speakers = SpeakersFromList(list);
+        try {
+            textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Append);
+            ConvertGG(tags_, Speakers, m_.GGPath, page);
+            page.close();
+        } catch (const textfile::FileFailure &failure) {
+            ReportError(m_, platform_, QStringLiteral("When creating G: "),
+                        m_.GGPath + QStringLiteral("\r\n") + m_.DocPath, failure);
+        }
+    }
+    close();
+}
+
+void frmGG::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int h = event->size().height() - txtN->y();
+    if (h > 0)
+        txtN->resize(txtN->width(), h);
+    const int w = event->size().width() - cmdOK->width();
+    if (w > 0) {
+        cmdOK->move(w, cmdOK->y());
+        lblFile->resize(w, lblFile->height());
+        txtN->resize(w, txtN->height());
+    }
+}

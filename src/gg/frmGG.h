@@ -1,0 +1,56 @@
+#pragma once
+// "Convert from GG": shows the probable speakers of the GG input GGPath for the user
+// to correct (one name per line, optionally followed by blanks and an alias), lets
+// the file label choose another input, and on OK appends the converted page lines
+// to DocPath and closes.
+#include "GGConversion.h"
+#include "Module1.h"
+#include "Platform.h"
+
+#include <QDialog>
+#include <QLabel>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// A label that acts on a click of the left mouse button, or on Space or Enter when it
+// has the keyboard focus.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class frmGG : public QDialog {
+    Q_OBJECT
+public:
+    frmGG(Module1 &m, Platform &platform, QWidget *parent = nullptr);
+
+    ClickableLabel *lblFile;
+    QPlainTextEdit *txtN;
+    QPushButton *cmdOK;
+
+    // The load step: caption, file label and the name list of GGPath.
+    // Throws textfile::FileFailure when the input cannot be read.
+    void FormLoad();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showFile();
+    void LoadFile();
+    void chooseFile();
+    void convert();
+
+    Module1 &m_;
+    Platform &platform_;
+    GGTags tags_;
+    QList<Speaker> Speakers;
+};

@@ -1,0 +1,24 @@
+#include "CreateP.h"
+
+#include "Reports.h"
+#include "Templates.h"
+#include "frmR.h"
+
+void CreateP(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad,
+             const std::function<void()> &save)
+{
+    try {
+        if (ConfirmNewFile(platform, m.DocPath))
+            return;
+        frmR window(m, platform, parent);
+        window.FormLoad();
+        platform.showModal(window);
+        if (window.closeFailure())
+            throw *window.closeFailure();
+        fileLoad();
+    } catch (const textfile::FileFailure &failure) {
+        ReportError(m, platform, QStringLiteral("When creating P: "), m.DocPath, failure);
+        return;
+    }
+    save();
+}

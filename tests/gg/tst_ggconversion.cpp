@@ -1,0 +1,99 @@
+#include "GGConversion.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Each folder of data holds a GG input (gg.txt), the name list it gives (list.txt),
+// optionally the list as the user edited it (names.txt), and the page lines (page.txt).
+class TestGGConversion : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void conversion_data()
+    {
+        QTest::addColumn<QString>("folder");
+        const QDir data(QStringLiteral(ZORVIK_TEST_DATA));
+        for (const QString &name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QTest::newRow(qPrintable(name)) << data.filePath(name);
+    }
+    void conversion()
+    {
+        QFETCH(QString, folder);
+        const QString input = folder + QStringLiteral("/gg.txt");
+        const QByteArray list = LoadFile(input);
+        QCOMPARE(list, textfile::readAll(folder + QStringLiteral("/list.txt")));
+        const QString edited = folder + QStringLiteral("/names.txt");
+        const QByteArray names = QFileInfo::exists(edited) ? textfile::readAll(edited) : list;
+        {
+            textfile::OutputFile page(path("page.html"), textfile::OutputFile::Truncate);
+            ConvertGG(GGTags{}, SpeakersFromList(names), input, page);
+            page.close();
+        }
+        QCOMPARE(textfile::readAll(path("page.html")), textfile::readAll(folder + QStringLiteral("/page.txt")));
+    }
+
+    void loadFileLists_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("empty odd line listed once") << QByteArray("\r\na\r\n\r\nb\r\nX\r\n") << QByteArray("\r\nX\r\n");
+        QTest::newRow("blank-led odd line gives empty word") << QByteArray(" X 1\r\na\r\n") << QByteArray("\r\n");
+        QTest::newRow("letter case counts") << QByteArray("x\r\n1\r\nX\r\n2\r\n") << QByteArray("x\r\nX\r\n");
+        QTest::newRow("tab is no separator") << QByteArray("X\t1 2\r\n") << QByteArray("X\t1\r\n");
+        QTest::newRow("lone lf stays in the line") << QByteArray("X\ny\r\nz\r\n") << QByteArray("X\ny\r\n");
+        QTest::newRow("empty input") << QByteArray() << QByteArray();
+    }
+    void loadFileLists()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, list);
+        textfile::replaceFile(path("in.txt"), input);
+        QCOMPARE(LoadFile(path("in.txt")), list);
+    }
+
+    void missingInputGivesEmptyList() { QCOMPARE(LoadFile(path("none.txt")), QByteArray()); }
+
+    void unreadableInputThrows()
+    {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dir.txt")));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, LoadFile(path("dir.txt")));
+    }
+
+    void namesAndAliases_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("alias");
+        QTest::newRow("name alone") << QByteArray("Ola") << QByteArray("Ola") << QByteArray("Ola");
+        QTest::newRow("alias with blanks") << QByteArray("X   Ann  Smith") << QByteArray("X")
+                                           << QByteArray("Ann  Smith");
+        QTest::newRow("tab stays in the name") << QByteArray("X\tY") << QByteArray("X\tY") << QByteArray("X\tY");
+    }
+    void namesAndAliases()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, alias);
+        QList<Speaker> speakers;
+        PossiblyAddName(speakers, line);
+        PossiblyAddName(speakers, QByteArray());
+        QCOMPARE(speakers.size(), 1);
+        QCOMPARE(speakers[0].name, name);
+        QCOMPARE(speakers[0].alias, alias);
+    }
+
+    void listLinesAreTrimmedAndEmptyOnesSkipped()
+    {
+        const QList<Speaker> speakers = SpeakersFromList("  A  a1 \r\n   \r\n\r\nB\r\n");
+        QCOMPARE(speakers.size(), 2);
+        QCOMPARE(speakers[0].alias, QByteArray("a1"));
+        QCOMPARE(speakers[1].name, QByteArray("B"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGGConversion)
+#include "tst_ggconversion.moc"
