@@ -1,0 +1,159 @@
+#include "frmFont.h"
+
+#include "Twips.h"
+#include "frmMain.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kListTop = 840;
+
+void setColors(QWidget *w, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Button, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main), platform_(platform)
+{
+    setWindowTitle(QStringLiteral("Set Font"));
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    setPalette(window);
+    setAutoFillBackground(true);
+
+    lstBi = new QListWidget(this);
+    lstBi->addItems(
+        {QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"), QStringLiteral("Bold Italic")});
+    lstBi->setGeometry(0, 0, twips(1100), twips(kListTop));
+    lstBi->setAccessibleName(QStringLiteral("Style"));
+    lstBi->setUniformItemSizes(true);
+    // The four styles fit above the font list without scrolling.
+    lstBi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstBi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont small = lstBi->font();
+    small.setPixelSize(twips(kListTop) / 4 - 3);
+    lstBi->setFont(small);
+    setColors(lstBi, QColor(0xFF, 0xFF, 0x80));
+
+    Image1 = new QToolButton(this);
+    Image1->setIcon(QIcon(QStringLiteral(":/main/help.svg")));
+    Image1->setAutoRaise(true);
+    Image1->setGeometry(twips(1140), twips(30), twips(384), twips(384));
+    Image1->setIconSize(QSize(twips(384) - 2, twips(384) - 2));
+    Image1->setToolTip(QStringLiteral("Help"));
+    Image1->setAccessibleName(QStringLiteral("Help"));
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    QFont bold = cmdOK->font();
+    bold.setBold(true);
+    cmdOK->setFont(bold);
+    cmdOK->setGeometry(twips(1600), 0, twips(760), twips(300));
+    setColors(cmdOK, QColor(0xC0, 0xFF, 0xC0));
+
+    Label1 = new QLabel(QStringLiteral("Charset"), this);
+    Label1->setGeometry(twips(1600), twips(300), twips(760), twips(240));
+    setColors(Label1, QColor(0xFF, 0xC0, 0xC0));
+
+    txtCharset = new QLineEdit(this);
+    txtCharset->setGeometry(twips(1600), twips(540), twips(760), twips(300));
+    txtCharset->setAccessibleName(QStringLiteral("Charset"));
+    Label1->setBuddy(txtCharset);
+    setColors(txtCharset, QColor(0xFF, 0xC0, 0xC0));
+
+    lstA = new QListWidget(this);
+    lstA->setGeometry(0, twips(kListTop), twips(2436), twips(6420 - kListTop));
+    lstA->setAccessibleName(QStringLiteral("Font name"));
+    lstA->setUniformItemSizes(true);
+    setColors(lstA, QColor(0xFF, 0xFF, 0xC0));
+
+    resize(twips(2436), twips(6420));
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmFont::cmdOK_Click);
+    connect(Image1, &QToolButton::clicked, this, &frmFont::Image1_Click);
+
+    // Filling the font list can take a while: the hidden picture says so.
+    main_.imgFont->hide();
+    main_.repaint();
+    const QFont font = main_.txtA[main_.CST]->font();
+    lstBi->setCurrentRow((font.italic() ? 1 : 0) + (font.bold() ? 2 : 0));
+    txtCharset->setText(QString::number(main_.fontCharset(main_.CST)));
+    QStringList families = QFontDatabase::families();
+    std::stable_sort(families.begin(), families.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    lstA->addItems(families);
+    for (int i = 0; i < lstA->count(); ++i) {
+        if (lstA->item(i)->text() == font.family())
+            lstA->setCurrentRow(i);
+    }
+    main_.imgFont->show();
+}
+
+double frmFont::leadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+            ++i;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+void frmFont::cmdOK_Click()
+{
+    QPlainTextEdit *box = main_.txtA[main_.CST];
+    QFont font = box->font();
+    const int style = std::max(0, lstBi->currentRow());
+    font.setItalic((style & 1) != 0);
+    font.setBold((style & 2) != 0);
+    const double charset = std::round(leadingNumber(txtCharset->text()));
+    // A number that is no character set leaves the one in use.
+    if (charset >= 0 && charset <= 255)
+        main_.setFontCharset(main_.CST, int(charset));
+    // No face selected keeps the face in use.
+    if (QListWidgetItem *face = lstA->currentItem(); face && face->isSelected())
+        font.setFamily(face->text());
+    box->setFont(font);
+    accept();
+}
+
+void frmFont::Image1_Click()
+{
+    platform_.messageBox(QStringLiteral("Select: Regular, Bold and/or Italic\nSelect font name.\nEnter a number for "
+                                        "Charset\n(use 238 for Polish)\nClik OK to accept changes\nor close the "
+                                        "form to Cancel."),
+                         Platform::Icon::Information, Platform::Buttons::Ok);
+}
+
+void frmFont::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    lstA->resize(width(), lstA->height());
+    const int h = height() - lstA->y();
+    if (h > 0)
+        lstA->resize(lstA->width(), h);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The font dialog: face, style and character set of the font of the text box in
+// use. OK applies the choice; closing the dialog any other way changes nothing.
+#include "Platform.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class frmMain;
+
+class frmFont : public QDialog {
+    Q_OBJECT
+public:
+    // Fills the lists from the font of main's text box in use.
+    frmFont(frmMain &main, Platform &platform);
+
+    void cmdOK_Click();
+    void Image1_Click();
+
+    // The character set number at the start of a text: leading blanks skipped, a
+    // fraction taken to the nearest whole number, 0 when no number begins it.
+    static double leadingNumber(const QString &text);
+
+    QListWidget *lstBi;
+    QToolButton *Image1;
+    QPushButton *cmdOK;
+    QLabel *Label1;
+    QLineEdit *txtCharset;
+    QListWidget *lstA;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    frmMain &main_;
+    Platform &platform_;
+};

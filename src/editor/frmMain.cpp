@@ -1,0 +1,680 @@
+#include "frmMain.h"
+
+#include "ClickableLabel.h"
+#include "Cp1250.h"
+#include "Document.h"
+#include "Formats.h"
+#include "ProgramInfo.h"
+#include "Reports.h"
+#include "Startup.h"
+#include "Templates.h"
+#include "TextFile.h"
+#include "Twips.h"
+#include "WidgetText.h"
+#include "frmFont.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+// Outside any namespace, as the resource initialiser must be.
+static void initMainResources()
+{
+    Q_INIT_RESOURCE(main);
+}
+
+namespace {
+const QColor kPeach(0xFF, 0xE0, 0xC0);
+const QColor kOrange(0xFF, 0xC0, 0x80);
+const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+const QColor kLightGreen(0xC0, 0xFF, 0xC0);
+
+constexpr int kBarHeight = 480;
+constexpr int kButtonSize = 384;
+constexpr int kButtonTop = (kBarHeight - kButtonSize) / 2;
+constexpr int kLabelsLeft = 5340;
+constexpr int kLabelHeight = 240;
+constexpr int kColumnWidth = 615;
+constexpr int kCountHeight = 255;
+
+// The background of a label or a list (role Base for the list, Window for the label).
+void setBackground(QWidget *w, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Base, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// The text of a size in points: no trailing zeros, the locale's decimal separator.
+QString sizeText(const QLocale &locale, double points)
+{
+    const qint64 fixed = std::llround(points * 10000.0);
+    QString text = QString::number(fixed / 10000);
+    qint64 fraction = std::abs(fixed % 10000);
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += locale.decimalPoint() + digits;
+    }
+    return text;
+}
+
+// A box's text with its paragraph separators as line feeds, ready for another box.
+QString portableText(const QPlainTextEdit &box)
+{
+    QString text = box.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+frmMain::frmMain(Module1 &m, Platform &platform, const QString &programDir, QWidget *parent)
+    : QWidget(parent), m_(m), platform_(platform), programDir_(programDir)
+{
+    initMainResources();
+    buildControls();
+    buildMenu();
+    resize(twips(12000), twips(9000));
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    // Only the window's own background: the text boxes keep the usual one.
+    QPalette window = palette();
+    window.setColor(QPalette::Window, kPeach);
+    setPalette(window);
+    setAutoFillBackground(true);
+
+    imgOK = QIcon(QStringLiteral(":/main/smile.svg"));
+    imgCh = QIcon(QStringLiteral(":/main/frown.svg"));
+    imgWwPic[0] = QIcon(QStringLiteral(":/main/wrap.svg"));
+    imgWwPic[1] = QIcon(QStringLiteral(":/main/nowrap.svg"));
+
+    auto picture = [this](const QIcon &icon, const QString &tip, const QString &name, int left, int width) {
+        auto *b = new QToolButton(this);
+        b->setIcon(icon);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setGeometry(twips(left), twips(kButtonTop), twips(width), twips(kButtonSize));
+        b->setIconSize(QSize(twips(width) - 2, twips(kButtonSize) - 2));
+        b->setToolTip(tip);
+        b->setAccessibleName(name);
+        return b;
+    };
+    const QString save = QStringLiteral("Save");
+    imgA = picture(imgOK, save, save, 60, kButtonSize);
+    imgFile = picture(QIcon(QStringLiteral(":/main/file.svg")), QString(), QStringLiteral("File"), 612, 624);
+    imgFind = picture(QIcon(QStringLiteral(":/main/eye.svg")), QStringLiteral("Find"), QStringLiteral("Find"), 1404,
+                      kButtonSize);
+    const QString wrap = QStringLiteral("Word wrap");
+    imgWw = picture(imgWwPic[0], wrap, wrap, 1970, kButtonSize);
+    const QString down = QStringLiteral("Decrease font size");
+    imgFontDown = picture(QIcon(QStringLiteral(":/main/hand_down.svg")), down, down, 2536, kButtonSize);
+    const QString font = QStringLiteral("Set Font");
+    imgFont = picture(QIcon(QStringLiteral(":/main/letters.svg")), font, font, 3102, kButtonSize);
+    const QString up = QStringLiteral("Increase font size");
+    imgFontUp = picture(QIcon(QStringLiteral(":/main/hand_up.svg")), up, up, 3668, kButtonSize);
+    const QString help = QStringLiteral("Help");
+    imgInfo = picture(QIcon(QStringLiteral(":/main/info.svg")), help, QStringLiteral("Program information"), 4234,
+                      kButtonSize);
+    imgHelp = picture(QIcon(QStringLiteral(":/main/help.svg")), help, help, 4800, kButtonSize);
+    imgInfo->setAccessibleDescription(help);
+    showSavePicture();
+    imgWw->setAccessibleDescription(QStringLiteral("Lines wrap"));
+
+    lblDir = new QLabel(this);
+    lblDir->setGeometry(twips(kLabelsLeft), 0, twips(12000 - kLabelsLeft), twips(kLabelHeight));
+    lblDir->setAccessibleName(QStringLiteral("Data directory"));
+    setBackground(lblDir, kOrange);
+    lblFile = new ClickableLabel(this);
+    lblFile->setGeometry(twips(kLabelsLeft), twips(kLabelHeight), twips(12000 - kLabelsLeft), twips(kLabelHeight));
+    lblFile->setAccessibleName(QStringLiteral("Document"));
+    setBackground(lblFile, kLightYellow);
+
+    lblA = new QLabel(this);
+    lblA->setGeometry(0, twips(kBarHeight), twips(kColumnWidth), twips(kCountHeight));
+    lblA->setAlignment(Qt::AlignCenter);
+    lblA->setToolTip(QStringLiteral("Number of loaded lines"));
+    lblA->setAccessibleName(QStringLiteral("Number of loaded lines"));
+    setBackground(lblA, kLightGreen);
+
+    lstA = new QListWidget(this);
+    lstA->setGeometry(0, twips(kBarHeight + kCountHeight), twips(kColumnWidth),
+                      twips(9000 - kBarHeight - kCountHeight));
+    lstA->setAccessibleName(QStringLiteral("Portions"));
+    lstA->setUniformItemSizes(true);
+    setBackground(lstA, kOrange);
+    connect(lstA, &QListWidget::currentRowChanged, this, &frmMain::lstA_Click);
+
+    for (int i = 0; i < 2; ++i) {
+        auto *box = new QPlainTextEdit(this);
+        box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth), twips(9000 - kBarHeight));
+        QFont design(QStringLiteral("Courier New"));
+        design.setStyleHint(QFont::TypeWriter);
+        design.setPointSizeF(12);
+        box->setFont(design);
+        // The selection stays visible while the box has no focus.
+        QPalette p = box->palette();
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        box->setPalette(p);
+        box->installEventFilter(this);
+        connect(box, &QPlainTextEdit::textChanged, this, &frmMain::txtA_Change);
+        txtA[i] = box;
+    }
+    txtA[0]->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtA[0]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtA[0]->setAccessibleName(QStringLiteral("Text, lines wrap"));
+    txtA[1]->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtA[1]->setAccessibleName(QStringLiteral("Text, lines do not wrap"));
+    txtA[1]->hide();
+
+    connect(imgA, &QToolButton::clicked, this, &frmMain::imgA_Click);
+    connect(imgFile, &QToolButton::clicked, this, [this] {
+        // At the mouse pointer; opened from the keyboard, under the picture.
+        const bool byMouse = imgFile->rect().contains(imgFile->mapFromGlobal(QCursor::pos()));
+        mnuFile->popup(byMouse ? QCursor::pos() : imgFile->mapToGlobal(QPoint(0, imgFile->height())));
+    });
+    connect(imgFind, &QToolButton::clicked, this, &frmMain::imgFind_Click);
+    connect(imgWw, &QToolButton::clicked, this, &frmMain::imgWw_Click);
+    connect(imgFontDown, &QToolButton::clicked, this, &frmMain::imgFontDown_Click);
+    connect(imgFont, &QToolButton::clicked, this, &frmMain::imgFont_Click);
+    connect(imgFontUp, &QToolButton::clicked, this, &frmMain::imgFontUp_Click);
+    connect(imgInfo, &QToolButton::clicked, this, &frmMain::imgInfo_Click);
+    connect(imgHelp, &QToolButton::clicked, this, &frmMain::imgHelp_Click);
+}
+
+void frmMain::buildMenu()
+{
+    mnuFile = new QMenu(QStringLiteral("&File"), this);
+    auto entry = [this](const QString &caption, bool enabled) {
+        QAction *a = mnuFile->addAction(caption);
+        a->setEnabled(enabled);
+        return a;
+    };
+    // The job entries come alive when their job is wired (wireMenuEntry).
+    mnuFileCreateP = entry(QStringLiteral("Create &P"), false);
+    mnuFileCreatePF = entry(QStringLiteral("Create P from &File"), false);
+    mnuFileCreateGF = entry(QStringLiteral("Create &G from File"), false);
+    mnuFileCreateGC = entry(QStringLiteral("Create G from &Clipboard"), false);
+    mnuFileD1 = mnuFile->addSeparator();
+    mnuFileMH = entry(QStringLiteral("&MH - Mail Header"), false);
+    mnuFileD2 = mnuFile->addSeparator();
+    mnuFileTH.append(entry(QStringLiteral("T&H - czat"), false));
+    mnuFileTT = entry(QStringLiteral("T&T - Transcript Trailer"), false);
+    mnuFileD4 = mnuFile->addSeparator();
+    mnuFileGH = entry(QStringLiteral("GH - Gg H&eader"), false);
+    mnuFileGT = entry(QStringLiteral("GT Gg T&railer"), false);
+    mnuFileD5 = mnuFile->addSeparator();
+    mnuFileExit = entry(QStringLiteral("E&xit"), true);
+    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void frmMain::Form_Load(const QString &argument)
+{
+    InitModule(m_);
+    setWindowTitle(m_.ProgramTitle);
+    SetDirAndFiles(m_, platform_, argument, programDir_);
+    lblDir->setText(currentDirText());
+    IniFileLoad();
+    LoadCodes(Tables);
+    SetFontToolTip();
+    CreateMenuTH();
+    switch (DispatchOnDocPath(m_)) {
+    case StartAction::LoadPage:
+        try {
+            FileLoad();
+        } catch (const textfile::FileFailure &error) {
+            ReportError(m_, platform_, QStringLiteral("When loading file: "), m_.DocPath, error);
+        }
+        break;
+    case StartAction::JoinSentFile:
+        // Runs the joining window once it is wired; until then SentFile just waits.
+        mnuFileCreatePF->trigger();
+        break;
+    case StartAction::Nothing:
+        break;
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (PossiblySaveFile()) {
+        event->ignore();
+        return;
+    }
+    IniFileWrite();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- settings
+
+void frmMain::IniFileLoad()
+{
+    settingsFile_ = ReadSettingsFile(m_.IniPath);
+    if (settingsFile_.state != SettingsFile::State::Read)
+        return;
+    FontSettings_ = settingsFile_.record;
+    if (!FontSettings_.Reserved.isEmpty())
+        return;
+    QPlainTextEdit *box = txtA[CST];
+    QFont font = box->font();
+    // An empty name or size would leave no font at all: the design's stays then.
+    if (!FontSettings_.FontName.isEmpty())
+        font.setFamily(cp1250::toUnicode(FontSettings_.FontName));
+    if (FontSettings_.FontSize > 0)
+        font.setPointSizeF(double(FontSettings_.FontSize) / 10000.0);
+    font.setBold(FontSettings_.FontBold);
+    font.setItalic(FontSettings_.FontItalic);
+    box->setFont(font);
+    txtCharset_[CST] = FontSettings_.FontCharset;
+}
+
+void frmMain::IniFileWrite()
+{
+    if (!settingsFile_.writable())
+        return;
+    const QFont font = txtA[CST]->font();
+    FontSettings_.Reserved.clear();
+    FontSettings_.FontName = cp1250::fromUnicode(font.family());
+    FontSettings_.FontSize = std::llround(font.pointSizeF() * 10000.0);
+    FontSettings_.FontBold = font.bold();
+    FontSettings_.FontItalic = font.italic();
+    FontSettings_.FontCharset = static_cast<qint16>(txtCharset_[CST]);
+    try {
+        WriteSettingsFile(m_.IniPath, FontSettings_);
+    } catch (const textfile::FileFailure &) {
+        // The program is closing; the font is simply not remembered this time.
+    }
+}
+
+// ---------------------------------------------------------------- the document
+
+QByteArray frmMain::boxText(int index) const
+{
+    return widgettext::fromWidget(txtA[index]->document()->toRawText());
+}
+
+void frmMain::showSavePicture()
+{
+    imgA->setIcon(DocChanged ? imgCh : imgOK);
+    imgA->setAccessibleDescription(DocChanged ? QStringLiteral("Unsaved changes")
+                                              : QStringLiteral("No unsaved changes"));
+}
+
+void frmMain::ClearAll()
+{
+    Portions.clear();
+    lstA->clear();
+    lblA->setText(QString());
+    PortionChanged = false;
+    DocChanged = false;
+    showSavePicture();
+}
+
+void frmMain::FileLoad()
+{
+    ClearAll();
+    auto emptyEditor = [this](const QString &label) {
+        LoadingText = true;
+        txtA[CST]->clear();
+        LoadingText = false;
+        lblFile->setText(label);
+    };
+    LoadedDocument doc;
+    try {
+        doc = LoadDocument(Tables, m_.DocPath);
+    } catch (const textfile::FileFailure &) {
+        // Nothing of another document may stay on show under this name.
+        emptyEditor(m_.DocPath);
+        throw;
+    }
+    if (!doc.exists) {
+        emptyEditor(m_.DocPath);
+        return;
+    }
+    const QString label = FileLabelText(platform_.locale(), m_.DocPath, doc);
+    if (doc.portions.isEmpty()) {
+        // A file without lines: an empty editor rather than the text of the last one.
+        emptyEditor(label);
+        return;
+    }
+    lblFile->setText(label);
+    Portions = std::move(doc.portions);
+    QStringList numbers;
+    numbers.reserve(Portions.size());
+    for (qsizetype i = 0; i < Portions.size(); ++i)
+        numbers.append(QString::number(i + 1));
+    lstA->addItems(numbers);
+    lblA->setText(QString::number(doc.lineCount));
+    lstA->setCurrentRow(0);
+}
+
+void frmMain::lstA_Click(int index)
+{
+    if (index < 0 || index >= Portions.size())
+        return;
+    try {
+        if (PortionChanged)
+            Portions[CurrentPortion] = boxText(CST);
+        LoadingText = true;
+        txtA[CST]->setPlainText(widgettext::toWidget(Portions[index]));
+        LoadingText = false;
+        CurrentPortion = index;
+        PortionChanged = false;
+    } catch (const std::bad_alloc &) {
+        LoadingText = false;
+        ReportError(m_, platform_, QStringLiteral("When loading text: "), QString::number(index),
+                    textfile::FileFailure::fromErrno(ENOMEM));
+    }
+}
+
+void frmMain::txtA_Change()
+{
+    if (LoadingText)
+        return;
+    PortionChanged = true;
+    if (!DocChanged) {
+        DocChanged = true;
+        showSavePicture();
+    }
+}
+
+void frmMain::imgA_Click()
+{
+    if (lstA->count() == 0)
+        return;
+    if (PortionChanged)
+        Portions[CurrentPortion] = boxText(CST);
+    imgA->hide();
+    repaint();
+    try {
+        SaveDocument(Tables, m_.DocPath, Portions);
+    } catch (const textfile::FileFailure &error) {
+        imgA->show();
+        ReportError(m_, platform_, QStringLiteral("When writing file: "), m_.DocPath, error);
+        return;
+    }
+    PortionChanged = false;
+    DocChanged = false;
+    showSavePicture();
+    imgA->show();
+}
+
+bool frmMain::PossiblySaveFile()
+{
+    if (!DocChanged)
+        return false;
+    switch (platform_.messageBox(QStringLiteral("Save changes?"), Platform::Icon::Question,
+                                 Platform::Buttons::YesNoCancel)) {
+    case Platform::Answer::Cancel:
+        return true;
+    case Platform::Answer::Yes:
+        imgA_Click();
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- Polish keys
+
+int frmMain::polishKey(const QKeyEvent &event) const
+{
+    const int key = event.key();
+    if (key < 0 || key > 255)
+        return 0;
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const int shift =
+        (mods & Qt::ShiftModifier ? 1 : 0) + (mods & Qt::ControlModifier ? 2 : 0) + (mods & Qt::AltModifier ? 4 : 0);
+    return Tables.KeyMap[key][shift];
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == txtA[0] || watched == txtA[1]) &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (const int byte = polishKey(*key)) {
+            // Claimed before any shortcut or menu sees it, then typed as a character.
+            key->accept();
+            if (event->type() == QEvent::KeyPress)
+                static_cast<QPlainTextEdit *>(watched)->insertPlainText(QString(cp1250::toUnicode(uchar(byte))));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- view commands
+
+void frmMain::imgWw_Click()
+{
+    const int old = CST;
+    const int next = 1 - CST;
+    LoadingText = true;
+    try {
+        txtA[old]->hide();
+        txtA[next]->setFont(txtA[old]->font());
+        txtCharset_[next] = txtCharset_[old];
+        txtA[next]->setPlainText(portableText(*txtA[old]));
+        const QTextCursor from = txtA[old]->textCursor();
+        QTextCursor to = txtA[next]->textCursor();
+        to.setPosition(from.anchor());
+        to.setPosition(from.position(), QTextCursor::KeepAnchor);
+        txtA[next]->setTextCursor(to);
+        txtA[old]->clear();
+        CST = next;
+        imgWw->setIcon(imgWwPic[CST]);
+        imgWw->setAccessibleDescription(CST == 0 ? QStringLiteral("Lines wrap") : QStringLiteral("Lines do not wrap"));
+        txtA[CST]->show();
+        txtA[CST]->ensureCursorVisible();
+        txtA[CST]->setFocus();
+    } catch (const std::bad_alloc &) {
+        // The old box keeps the text and stays the one in use.
+        txtA[next]->clear();
+        txtA[old]->show();
+        CST = old;
+        LoadingText = false;
+        ReportError(m_, platform_, QStringLiteral("When changing word wrap"), QString::number(next),
+                    textfile::FileFailure::fromErrno(ENOMEM));
+        return;
+    }
+    LoadingText = false;
+}
+
+void frmMain::imgFind_Click()
+{
+    const QString answer = platform_.inputBox(
+        QStringLiteral("Enter a string to find in the current text\n(search starts at the current cursor position)"),
+        FindText);
+    if (answer.isEmpty())
+        return;
+    FindText = answer;
+    QPlainTextEdit *box = txtA[CST];
+    try {
+        QTextCursor cursor = box->textCursor();
+        const qsizetype start = cursor.selectionEnd();
+        const QString text = box->document()->toRawText();
+        qsizetype at = text.indexOf(FindText, start, Qt::CaseInsensitive);
+        if (at < 0 && start != 0)
+            at = text.indexOf(FindText, 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            cursor.setPosition(int(at));
+            cursor.setPosition(int(at + FindText.size()), QTextCursor::KeepAnchor);
+            box->setTextCursor(cursor);
+        } else {
+            platform_.messageBox(QLatin1Char('"') + FindText + QStringLiteral("\" not found"), Platform::Icon::None,
+                                 Platform::Buttons::Ok);
+        }
+    } catch (const std::bad_alloc &) {
+        ReportError(m_, platform_, QStringLiteral("When finding string: "), FindText,
+                    textfile::FileFailure::fromErrno(ENOMEM));
+    }
+    box->setFocus();
+}
+
+double frmMain::renderedPointSize(const QPlainTextEdit &box)
+{
+    const double points = QFontInfo(box.font()).pointSizeF();
+    return points > 0 ? std::round(points * 10000.0) / 10000.0 : 0.0;
+}
+
+void frmMain::fontSizeStep(bool up)
+{
+    QPlainTextEdit *box = txtA[CST];
+    const QFont original = box->font();
+    // The size the box really shows, which is what the steps move away from.
+    const double rendered = renderedPointSize(*box);
+    const float s = float(rendered > 0 ? rendered : original.pointSizeF());
+    const float step = up ? 0.25f : -0.25f;
+    for (float c = s + step; up ? c <= 120.0f : c >= 0.25f; c += step) {
+        QFont font = original;
+        font.setPointSizeF(c);
+        box->setFont(font);
+        const double back = renderedPointSize(*box);
+        if (back > 0 && (up ? back > s : back < s)) {
+            // The font holds the size it renders at, as the tooltip and settings show it.
+            font.setPointSizeF(back);
+            box->setFont(font);
+            EndFontChange();
+            return;
+        }
+    }
+    box->setFont(original);
+    platform_.beep();
+    box->setFocus();
+}
+
+void frmMain::imgFontUp_Click()
+{
+    fontSizeStep(true);
+}
+
+void frmMain::imgFontDown_Click()
+{
+    fontSizeStep(false);
+}
+
+void frmMain::imgFont_Click()
+{
+    frmFont dialog(*this, platform_);
+    platform_.showModal(dialog);
+    SetFontToolTip();
+}
+
+void frmMain::SetFontToolTip()
+{
+    const QFont font = txtA[CST]->font();
+    const QString tip = QStringLiteral("Font: ") + font.family() + QStringLiteral("  ") +
+                        sizeText(platform_.locale(), font.pointSizeF());
+    imgFont->setToolTip(tip);
+    imgFont->setAccessibleDescription(tip);
+}
+
+void frmMain::EndFontChange()
+{
+    SetFontToolTip();
+    txtA[CST]->setFocus();
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize()
+{
+    const int W = width();
+    const int H = height();
+    const int boxWidth = W - txtA[0]->x();
+    const int boxHeight = H - txtA[0]->y();
+    for (QPlainTextEdit *box : txtA)
+        box->resize(boxWidth > 0 ? boxWidth : box->width(), boxHeight > 0 ? boxHeight : box->height());
+    const int listHeight = H - lstA->y();
+    if (listHeight > 0)
+        lstA->resize(lstA->width(), listHeight);
+    const int labelWidth = W - lblDir->x();
+    if (labelWidth > 0) {
+        lblDir->resize(labelWidth, lblDir->height());
+        lblFile->resize(labelWidth, lblFile->height());
+    }
+}
+
+// ---------------------------------------------------------------- information and help
+
+void frmMain::imgInfo_Click()
+{
+    platform_.messageBox(InformationText(m_, programDir_), Platform::Icon::None, Platform::Buttons::Ok);
+}
+
+void frmMain::imgHelp_Click()
+{
+    RunHelp(m_, platform_);
+}
+
+// ---------------------------------------------------------------- the header menu and the jobs
+
+void frmMain::CreateMenuTH()
+{
+    CreateTHList(m_);
+    // Entry 0 is the design's; the others are made anew from the list.
+    while (mnuFileTH.size() > 1)
+        delete mnuFileTH.takeLast();
+    for (qsizetype i = 0; i < m_.THIds.size(); ++i) {
+        const QString caption = QStringLiteral("T&H - ") + m_.THIds.at(i);
+        if (i == 0) {
+            mnuFileTH[0]->setText(caption);
+            continue;
+        }
+        auto *entry = new QAction(caption, mnuFile);
+        entry->setEnabled(false);
+        mnuFile->insertAction(mnuFileTT, entry);
+        mnuFileTH.append(entry);
+    }
+    if (thHandler_)
+        wireTHEntries(thHandler_);
+}
+
+void frmMain::wireMenuEntry(QAction *entry, std::function<void()> handler)
+{
+    connect(entry, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    entry->setEnabled(true);
+}
+
+void frmMain::wireTHEntries(std::function<void(int index)> handler)
+{
+    thHandler_ = std::move(handler);
+    for (qsizetype i = 0; i < mnuFileTH.size(); ++i) {
+        QAction *entry = mnuFileTH.at(i);
+        entry->disconnect(this);
+        connect(entry, &QAction::triggered, this, [this, index = int(i)] { thHandler_(index); });
+        entry->setEnabled(true);
+    }
+}
+
+void frmMain::wireFileLabel(std::function<void()> handler)
+{
+    connect(lblFile, &ClickableLabel::clicked, this, [handler = std::move(handler)](Qt::MouseButton) { handler(); });
+    lblFile->setCursor(Qt::PointingHandCursor);
+}
