@@ -1,5 +1,6 @@
 // Zorvik: the chat transcript editor and page maker.
 #include "DesktopPlatform.h"
+#include "Jobs.h"
 #include "Module1.h"
 #include "frmMain.h"
 
@@ -50,7 +51,10 @@ int main(int argc, char *argv[])
 
     DesktopPlatform platform;
     Module1 module1;
+    JoiningState joining;
     frmMain window(module1, platform, QDir::toNativeSeparators(QApplication::applicationDirPath()));
+    // Wired before the load step, which may open the joining window for a mail file.
+    WireJobs(window, module1, platform, joining);
     window.Form_Load(argument);
     window.show();
     return app.exec();

@@ -675,6 +675,5 @@ void frmMain::wireTHEntries(std::function<void(int index)> handler)
 
 void frmMain::wireFileLabel(std::function<void()> handler)
 {
-    connect(lblFile, &ClickableLabel::clicked, this, [handler = std::move(handler)](Qt::MouseButton) { handler(); });
-    lblFile->setCursor(Qt::PointingHandCursor);
+    connect(lblFile, &ClickableLabel::clicked, this, [handler = std::move(handler)] { handler(); });
 }

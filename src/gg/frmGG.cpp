@@ -28,28 +28,6 @@ void paintBackground(QWidget *w, QPalette::ColorRole role, const QColor &color)
 }
 } // namespace
 
-ClickableLabel::ClickableLabel(QWidget *parent) : QLabel(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ClickableLabel::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
-    QLabel::mousePressEvent(event);
-}
-
-void ClickableLabel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT clicked();
-        return;
-    }
-    QLabel::keyPressEvent(event);
-}
-
 frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
 {
     setObjectName(QStringLiteral("frmGG"));

@@ -7,6 +7,8 @@
 #include "Module1.h"
 #include "Platform.h"
 
+#include "ClickableLabel.h"
+
 #include <QDialog>
 #include <QLabel>
 
@@ -15,18 +17,6 @@ class QPushButton;
 
 // A label that acts on a click of the left mouse button, or on Space or Enter when it
 // has the keyboard focus.
-class ClickableLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ClickableLabel(QWidget *parent = nullptr);
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-};
-
 class frmGG : public QDialog {
     Q_OBJECT
 public:

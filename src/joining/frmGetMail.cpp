@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "LetterLabel.h"
 #include "PictureButton.h"
+#include "ProgramInfo.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -48,16 +49,6 @@ void setTextColor(QWidget *w, const QColor &color)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
-}
-
-// Starts the help program; one that cannot be started is reported.
-void RunHelp(Module1 &m, Platform &platform)
-{
-    int number = 0;
-    QString text;
-    if (!platform.startProgram(m.HelpCommand, number, text))
-        ReportError(m, platform, QStringLiteral("When loading help: "), m.HelpCommand,
-                    textfile::FileFailure(number, text));
 }
 
 // Shows the wait cursor while a stage runs.

@@ -1,0 +1,38 @@
+#include "Jobs.h"
+
+#include "CreateG.h"
+#include "CreateP.h"
+#include "Reports.h"
+#include "frmE.h"
+#include "frmFile.h"
+#include "frmGetMail.h"
+#include "frmMain.h"
+
+void WireJobs(frmMain &w, Module1 &m, Platform &platform, JoiningState &joining)
+{
+    const auto fileLoad = [&w] { w.FileLoad(); };
+
+    w.wireMenuEntry(w.mnuFileCreateP, [&, fileLoad] { CreateP(m, platform, &w, fileLoad, [&w] { w.imgA_Click(); }); });
+    w.wireMenuEntry(w.mnuFileCreatePF, [&] {
+        if (w.PossiblySaveFile())
+            return;
+        CreatePFromFile(m, platform, joining, &w);
+        try {
+            w.FileLoad();
+        } catch (const textfile::FileFailure &failure) {
+            ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
+        }
+    });
+    w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });
+    w.wireMenuEntry(w.mnuFileCreateGC, [&, fileLoad] { CreateGC(m, platform, &w, fileLoad); });
+
+    w.wireMenuEntry(w.mnuFileMH, [&] { EditTemplate(m, platform, TemplateKind::MH, 0, &w); });
+    w.wireTHEntries([&](int index) { EditTemplate(m, platform, TemplateKind::TH, index, &w); });
+    w.wireMenuEntry(w.mnuFileTT, [&] { EditTemplate(m, platform, TemplateKind::TT, 0, &w); });
+    w.wireMenuEntry(w.mnuFileGH, [&] { EditTemplate(m, platform, TemplateKind::GH, 0, &w); });
+    w.wireMenuEntry(w.mnuFileGT, [&] { EditTemplate(m, platform, TemplateKind::GT, 0, &w); });
+
+    w.wireFileLabel([&, fileLoad] {
+        ChooseDocument(m, platform, &w, [&w] { return w.PossiblySaveFile(); }, fileLoad);
+    });
+}
