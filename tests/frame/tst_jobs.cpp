@@ -1,0 +1,165 @@
+// The main window's File menu and file label reach the job windows, and what a job
+// makes comes back into the editor: checked on the sample templates and mails.
+#include "FakePlatform.h"
+#include "Jobs.h"
+#include "frmE.h"
+#include "frmFile.h"
+#include "frmGetMail.h"
+#include "frmMain.h"
+
+#include "ClickableLabel.h"
+#include "PictureButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#define S(text) QStringLiteral(text)
+
+class TestJobs : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<FakePlatform> platform_;
+    std::unique_ptr<Module1> m_;
+    std::unique_ptr<JoiningState> joining_;
+    std::unique_ptr<frmMain> w_;
+    QString prog_, data_;
+
+    // Started from the fixed-files directory, as a shortcut would: without an
+    // argument its subdirectory D is the data directory.
+    void start(const QString &argument)
+    {
+        QDir::setCurrent(prog_);
+        m_ = std::make_unique<Module1>();
+        joining_ = std::make_unique<JoiningState>();
+        w_ = std::make_unique<frmMain>(*m_, *platform_, prog_);
+        WireJobs(*w_, *m_, *platform_, *joining_);
+        w_->Form_Load(argument);
+    }
+
+    static void clickBear(QWidget &window)
+    {
+        auto *joining = qobject_cast<frmGetMail *>(&window);
+        QVERIFY(joining);
+        QTest::mouseClick(joining->imgEasy, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        prog_ = QDir::toNativeSeparators(dir_->filePath(S("prog")));
+        data_ = dir_->filePath(S("prog/D"));
+        QVERIFY(QDir().mkpath(data_));
+        const QDir examples(QStringLiteral(ZORVIK_EXAMPLES));
+        for (const QString &name : examples.entryList({S("*.zvt")}, QDir::Files))
+            QVERIFY(QFile::copy(examples.filePath(name), dir_->filePath(S("prog/") + name)));
+        for (const QString &name : QDir(examples.filePath(S("D"))).entryList(QDir::Files))
+            QVERIFY(QFile::copy(examples.filePath(S("D/") + name), data_ + S("/") + name));
+        platform_ = std::make_unique<FakePlatform>();
+    }
+
+    void cleanup()
+    {
+        w_.reset();
+        QDir::setCurrent(QDir::tempPath());
+        dir_.reset();
+    }
+
+    void mailFileOnTheCommandLineIsJoinedBeforeTheWindowShows()
+    {
+        QString seen;
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            auto *joining = qobject_cast<frmGetMail *>(&window);
+            QVERIFY(joining);
+            seen = joining->txtA->toPlainText();
+            clickBear(window);
+            QCOMPARE(joining->lblMsg->text(), S("A: 1 -> 2, B: 2 -> 1"));
+        });
+        start(QDir::toNativeSeparators(data_ + S("/A-2026-12-14.txt")));
+        QCOMPARE(seen, S("1 A-2026-12-14.txt"));
+        QVERIFY(!w_->isVisible());
+        QCOMPARE(m_->DocPath, S("czat-2026-12-14.html"));
+        QVERIFY(w_->lblFile->text().startsWith(S("czat-2026-12-14.html  ")));
+        QCOMPARE(w_->lstA->count(), 1);
+        QVERIFY(w_->txtA[0]->toPlainText().contains(S("Cześć wszystkim :)")));
+    }
+
+    void createPFromFileLoadsTheLastPage()
+    {
+        start(QString());
+        platform_->modalHandlers.enqueue([](QWidget &window) { clickBear(window); });
+        w_->mnuFileCreatePF->trigger();
+        QCOMPARE(platform_->modalWindows.size(), 1);
+        QCOMPARE(m_->DocPath, S("czat-2026-12-15.html"));
+        QVERIFY(w_->lblFile->text().startsWith(S("czat-2026-12-15.html  ")));
+        QVERIFY(QFile::exists(data_ + S("/czat-2026-12-14.html")));
+        // A second opening without a run hands the same page back.
+        platform_->modalHandlers.enqueue([](QWidget &) {});
+        w_->mnuFileCreatePF->trigger();
+        QCOMPARE(m_->DocPath, S("czat-2026-12-15.html"));
+    }
+
+    void fileLabelChoosesThePage()
+    {
+        start(QString());
+        QCOMPARE(m_->DocPath, S("czat.html"));
+        platform_->modalHandlers.enqueue([](QWidget &window) {
+            auto *chooser = qobject_cast<frmFile *>(&window);
+            QVERIFY(chooser);
+            QCOMPARE(chooser->txtA->text(), S("czat.html"));
+            chooser->txtA->setText(S("  other.html "));
+        });
+        QTest::mouseClick(w_->lblFile, Qt::LeftButton);
+        QCOMPARE(m_->DocPath, S("other.html"));
+        QCOMPARE(w_->lblFile->text(), S("other.html"));
+        QCOMPARE(w_->lstA->count(), 0);
+    }
+
+    void templateEntriesOpenTheEditor_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("MH") << S("MH") << S("Mail Header = %1Zorvik_MH.zvt");
+        QTest::newRow("TH 1") << S("TH1") << S("TH: %1Zorvik_TH-klub.zvt");
+        QTest::newRow("TT") << S("TT") << S("Transcript Trailer = %1Zorvik_TT.zvt");
+        QTest::newRow("GH") << S("GH") << S("GG Header = %1Zorvik_GH.zvt");
+        QTest::newRow("GT") << S("GT") << S("GG Trailer = %1Zorvik_GT.zvt");
+    }
+    void templateEntriesOpenTheEditor()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, caption);
+        start(QString());
+        QString title;
+        QString text;
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            auto *editor = qobject_cast<frmE *>(&window);
+            QVERIFY(editor);
+            title = editor->windowTitle();
+            text = editor->txtE->toPlainText();
+        });
+        QAction *action = entry == S("MH")    ? w_->mnuFileMH
+                          : entry == S("TH1") ? w_->mnuFileTH.value(1)
+                          : entry == S("TT")  ? w_->mnuFileTT
+                          : entry == S("GH")  ? w_->mnuFileGH
+                                              : w_->mnuFileGT;
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QCOMPARE(title, caption.arg(prog_ + QDir::separator()));
+        QVERIFY(!text.isEmpty());
+        if (entry == S("TH1")) {
+            QCOMPARE(m_->THIndex, 1);
+            QCOMPARE(m_->THPath, prog_ + QDir::separator() + S("Zorvik_TH-klub.zvt"));
+        }
+    }
+};
+
+QTEST_MAIN(TestJobs)
+#include "tst_jobs.moc"
