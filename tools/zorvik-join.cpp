@@ -5,6 +5,7 @@
 #include "Joining.h"
 #include "Module1.h"
 #include "Platform.h"
+#include "Startup.h"
 #include "Templates.h"
 #include "TextFile.h"
 
@@ -181,12 +182,7 @@ int main(int argc, char *argv[])
     if (!QFileInfo(filesDir).isDir())
         return usageError(QStringLiteral("not a directory: ") + filesDir);
     m.FilesDir = withTrailingSeparator(QDir::toNativeSeparators(filesDir));
-    m.THPrefix = QStringLiteral("Zorvik_TH-");
-    m.IniPath = m.FilesDir + QStringLiteral("Zorvik.ini");
-    m.GHPath = m.FilesDir + QStringLiteral("Zorvik_GH.zvt");
-    m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
-    m.GTPath = m.FilesDir + QStringLiteral("Zorvik_GT.zvt");
-    m.MHPath = m.FilesDir + QStringLiteral("Zorvik_MH.zvt");
+    SetFixedPaths(m);
     CreateTHList(m);
     if (!options.header.isEmpty()) {
         qsizetype index = m.THIds.indexOf(options.header);

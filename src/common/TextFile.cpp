@@ -45,6 +45,16 @@ QByteArray trimBlanks(const QByteArray &text)
     return text.mid(b, e - b);
 }
 
+QString trimBlanks(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
 QByteArray trimLeadingBlanks(const QByteArray &text)
 {
     qsizetype b = 0;

@@ -28,6 +28,7 @@ struct FileFailure : std::exception {
 };
 
 QByteArray trimBlanks(const QByteArray &text);
+QString trimBlanks(const QString &text);
 QByteArray trimLeadingBlanks(const QByteArray &text);
 
 // Splits text into lines by the rules above; a final line end adds no empty line.

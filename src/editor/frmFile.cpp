@@ -37,16 +37,6 @@ void paintBackground(QWidget *w, QPalette::ColorRole role, const char *rgb)
     w->setAutoFillBackground(true);
 }
 
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && text[e - 1] == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
-
 // Qt leaves out hidden files itself; on Windows the system mark needs asking.
 bool isSystemFile([[maybe_unused]] const QString &path)
 {
@@ -166,7 +156,7 @@ void frmFile::toggleAll()
 
 void frmFile::done(int result)
 {
-    m_.ChosenFile = trimmedBlanks(txtA->text());
+    m_.ChosenFile = textfile::trimBlanks(txtA->text());
     QDialog::done(result);
 }
 

@@ -1,5 +1,7 @@
 #include "frmFont.h"
 
+#include "Look.h"
+
 #include "Twips.h"
 #include "frmMain.h"
 
@@ -17,22 +19,13 @@
 namespace {
 constexpr int kListTop = 840;
 
-void setColors(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Button, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main), platform_(platform)
 {
     setWindowTitle(QStringLiteral("Set Font"));
     QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    window.setColor(QPalette::Window, look::kLightPeach);
     setPalette(window);
     setAutoFillBackground(true);
 
@@ -48,7 +41,7 @@ frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main
     QFont small = lstBi->font();
     small.setPixelSize(twips(kListTop) / 4 - 3);
     lstBi->setFont(small);
-    setColors(lstBi, QColor(0xFF, 0xFF, 0x80));
+    look::setBackColor(lstBi, look::kYellow);
 
     Image1 = new QToolButton(this);
     Image1->setIcon(QIcon(QStringLiteral(":/main/help.svg")));
@@ -63,23 +56,23 @@ frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main
     bold.setBold(true);
     cmdOK->setFont(bold);
     cmdOK->setGeometry(twips(1600), 0, twips(760), twips(300));
-    setColors(cmdOK, QColor(0xC0, 0xFF, 0xC0));
+    look::setBackColor(cmdOK, look::kLightGreen);
 
     Label1 = new QLabel(QStringLiteral("Charset"), this);
     Label1->setGeometry(twips(1600), twips(300), twips(760), twips(240));
-    setColors(Label1, QColor(0xFF, 0xC0, 0xC0));
+    look::setBackColor(Label1, look::kLightRed);
 
     txtCharset = new QLineEdit(this);
     txtCharset->setGeometry(twips(1600), twips(540), twips(760), twips(300));
     txtCharset->setAccessibleName(QStringLiteral("Charset"));
     Label1->setBuddy(txtCharset);
-    setColors(txtCharset, QColor(0xFF, 0xC0, 0xC0));
+    look::setBackColor(txtCharset, look::kLightRed);
 
     lstA = new QListWidget(this);
     lstA->setGeometry(0, twips(kListTop), twips(2436), twips(6420 - kListTop));
     lstA->setAccessibleName(QStringLiteral("Font name"));
     lstA->setUniformItemSizes(true);
-    setColors(lstA, QColor(0xFF, 0xFF, 0xC0));
+    look::setBackColor(lstA, look::kLightYellow);
 
     resize(twips(2436), twips(6420));
 

@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "Look.h"
+
 #include "ClickableLabel.h"
 #include "Cp1250.h"
 #include "Document.h"
@@ -36,10 +38,10 @@ static void initMainResources()
 }
 
 namespace {
-const QColor kPeach(0xFF, 0xE0, 0xC0);
-const QColor kOrange(0xFF, 0xC0, 0x80);
-const QColor kLightYellow(0xFF, 0xFF, 0xC0);
-const QColor kLightGreen(0xC0, 0xFF, 0xC0);
+using look::kLightGreen;
+using look::kLightYellow;
+using look::kOrange;
+const QColor kPeach = look::kLightPeach;
 
 constexpr int kBarHeight = 480;
 constexpr int kButtonSize = 384;
@@ -48,16 +50,6 @@ constexpr int kLabelsLeft = 5340;
 constexpr int kLabelHeight = 240;
 constexpr int kColumnWidth = 615;
 constexpr int kCountHeight = 255;
-
-// The background of a label or a list (role Base for the list, Window for the label).
-void setBackground(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    p.setColor(QPalette::Base, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 // The text of a size in points: no trailing zeros, the locale's decimal separator.
 QString sizeText(const QLocale &locale, double points)
@@ -142,25 +134,25 @@ void frmMain::buildControls()
     lblDir = new QLabel(this);
     lblDir->setGeometry(twips(kLabelsLeft), 0, twips(12000 - kLabelsLeft), twips(kLabelHeight));
     lblDir->setAccessibleName(QStringLiteral("Data directory"));
-    setBackground(lblDir, kOrange);
+    look::setBackColor(lblDir, kOrange);
     lblFile = new ClickableLabel(this);
     lblFile->setGeometry(twips(kLabelsLeft), twips(kLabelHeight), twips(12000 - kLabelsLeft), twips(kLabelHeight));
     lblFile->setAccessibleName(QStringLiteral("Document"));
-    setBackground(lblFile, kLightYellow);
+    look::setBackColor(lblFile, kLightYellow);
 
     lblA = new QLabel(this);
     lblA->setGeometry(0, twips(kBarHeight), twips(kColumnWidth), twips(kCountHeight));
     lblA->setAlignment(Qt::AlignCenter);
     lblA->setToolTip(QStringLiteral("Number of loaded lines"));
     lblA->setAccessibleName(QStringLiteral("Number of loaded lines"));
-    setBackground(lblA, kLightGreen);
+    look::setBackColor(lblA, kLightGreen);
 
     lstA = new QListWidget(this);
     lstA->setGeometry(0, twips(kBarHeight + kCountHeight), twips(kColumnWidth),
                       twips(9000 - kBarHeight - kCountHeight));
     lstA->setAccessibleName(QStringLiteral("Portions"));
     lstA->setUniformItemSizes(true);
-    setBackground(lstA, kOrange);
+    look::setBackColor(lstA, kOrange);
     connect(lstA, &QListWidget::currentRowChanged, this, &frmMain::lstA_Click);
 
     for (int i = 0; i < 2; ++i) {

@@ -1,21 +1,12 @@
 #include "Startup.h"
 
 #include "Formats.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && text[e - 1] == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
-}
 
 bool isSeparator(QChar c)
 {
@@ -61,7 +52,7 @@ void chooseDataDirectory(Module1 &m, Platform &platform)
                                 Platform::Icon::Information, Platform::Buttons::Ok);
             return;
         }
-        candidate = trimBlanks(answer);
+        candidate = textfile::trimBlanks(answer);
     }
 }
 
@@ -83,10 +74,10 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
 #endif
     m.GGPath = QStringLiteral("gg.txt");
 
-    QString arg = trimBlanks(argument);
+    QString arg = textfile::trimBlanks(argument);
     // A path in quotes, as a shell or a shortcut may hand it over, means the path inside.
     if (arg.size() >= 2 && arg.startsWith(QLatin1Char('"')) && arg.endsWith(QLatin1Char('"')))
-        arg = trimBlanks(arg.mid(1, arg.size() - 2));
+        arg = textfile::trimBlanks(arg.mid(1, arg.size() - 2));
 
     if (!arg.isEmpty()) {
         qsizetype p = arg.size();
@@ -106,6 +97,11 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
         chooseDataDirectory(m, platform);
     }
 
+    SetFixedPaths(m);
+}
+
+void SetFixedPaths(Module1 &m)
+{
     m.THPrefix = QStringLiteral("Zorvik_TH-");
     m.IniPath = m.FilesDir + QStringLiteral("Zorvik.ini");
     m.GHPath = m.FilesDir + QStringLiteral("Zorvik_GH.zvt");

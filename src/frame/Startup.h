@@ -14,6 +14,9 @@ void InitModule(Module1 &m);
 // programDir is the directory of the running executable.
 void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, const QString &programDir);
 
+// THPrefix and the settings and template paths in FilesDir.
+void SetFixedPaths(Module1 &m);
+
 enum class StartAction { LoadPage, JoinSentFile, Nothing };
 
 // Looks at DocPath's extension: a page is loaded; a ".txt" file moves to SentFile

@@ -1,5 +1,7 @@
 #include "frmGG.h"
 
+#include "Look.h"
+
 #include "Reports.h"
 #include "TextFile.h"
 #include "Twips.h"
@@ -19,25 +21,18 @@ constexpr int kOkHeight = 495;
 constexpr int kInnerWidth = 5400;
 constexpr int kInnerHeight = 4800;
 
-void paintBackground(QWidget *w, QPalette::ColorRole role, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(role, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
 {
     setObjectName(QStringLiteral("frmGG"));
     setWindowTitle(QStringLiteral("Convert from GG"));
-    paintBackground(this, QPalette::Window, QColor(0xFF, 0xC0, 0x80));
+    look::setBackColor(this, look::kOrange);
 
     lblFile = new ClickableLabel(this);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     lblFile->setToolTip(QStringLiteral("Choose the GG input file"));
-    paintBackground(lblFile, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    look::setBackColor(lblFile, look::kLightYellow);
 
     txtN = new QPlainTextEdit(this);
     txtN->setObjectName(QStringLiteral("txtN"));
@@ -50,7 +45,7 @@ frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent),
     listFont.setStyleHint(QFont::TypeWriter);
     listFont.setFixedPitch(true);
     txtN->setFont(listFont);
-    paintBackground(txtN, QPalette::Base, QColor(0xFF, 0xE0, 0xC0));
+    look::setBackColor(txtN, look::kLightPeach);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

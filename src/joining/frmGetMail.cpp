@@ -3,6 +3,7 @@
 #include "FileList.h"
 #include "Formats.h"
 #include "LetterLabel.h"
+#include "Look.h"
 #include "PictureButton.h"
 #include "ProgramInfo.h"
 #include "Reports.h"
@@ -19,10 +20,13 @@
 #include <QTextDocument>
 
 namespace {
-const QColor kPeach(0xFF, 0xE0, 0xC0);
-const QColor kLightGreen(0xC0, 0xFF, 0xC0);
-const QColor kLightCyan(0xC0, 0xFF, 0xFF);
-const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+using look::backColor;
+using look::kLightCyan;
+using look::kLightGreen;
+using look::kLightYellow;
+using look::setBackColor;
+using look::setTextColor;
+const QColor kPeach = look::kLightPeach;
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kBlue(0x00, 0x00, 0xFF);
 const QColor kRed(0xFF, 0x00, 0x00);
@@ -31,25 +35,6 @@ const QColor kRed(0xFF, 0x00, 0x00);
 // frame (borders and caption bar) is taken off.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 30;
-
-QColor backColor(const QWidget *w)
-{
-    return w->palette().color(QPalette::Window);
-}
-
-void setBackColor(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-}
-
-void setTextColor(QWidget *w, const QColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
 
 // Shows the wait cursor while a stage runs.
 class WaitCursor {

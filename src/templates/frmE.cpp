@@ -1,5 +1,7 @@
 #include "frmE.h"
 
+#include "Look.h"
+
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -13,7 +15,7 @@
 #include <QTextDocument>
 
 namespace {
-const QColor kLightCyan(0xC0, 0xFF, 0xFF);
+using look::kLightCyan;
 
 const QString &pathOf(const Module1 &m, TemplateKind kind)
 {
