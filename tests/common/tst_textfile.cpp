@@ -59,8 +59,8 @@ private Q_SLOTS:
 
     void trimRemovesBlanksOnly()
     {
-        QCOMPARE(textfile::trimBlanks("  \ta b\t  "), QByteArray("\ta b\t"));
-        QCOMPARE(textfile::trimBlanks("    "), QByteArray());
+        QCOMPARE(textfile::trimBlanks(QByteArray("  \ta b\t  ")), QByteArray("\ta b\t"));
+        QCOMPARE(textfile::trimBlanks(QByteArray("    ")), QByteArray());
     }
 
     void nextLineAndWord()
