@@ -17,6 +17,7 @@ need /usr/lib/zorvik/Zorvik
 need /usr/lib/zorvik/ZorvikHelp
 need /usr/bin/zorvik
 need /usr/bin/zorvik-join
+need /usr/lib/zorvik/zorvik-join
 need /usr/share/zorvik/templates/Zorvik_MH.zvt
 need /usr/share/zorvik/templates/Zorvik_TH-czat.zvt
 need /usr/share/zorvik/templates/Zorvik_TT.zvt
@@ -35,8 +36,6 @@ echo "package: $(basename "$DEB")"
 dpkg-deb -f "$DEB" Depends
 dpkg-deb -c "$DEB" | grep -q './usr/lib/zorvik/ZorvikHelp'
 if [ "$(id -u)" -eq 0 ] && [ -n "$CI_INSTALL_DEB" ]; then
-  apt-get install -y -qq "$(cd "$(dirname "$DEB")" && pwd)/$(basename "$DEB")" >/dev/null
-  HOME=$(mktemp -d) QT_QPA_PLATFORM=offscreen zorvik --version
-  dpkg -r zorvik >/dev/null
+  "$ROOT/scripts/check-deb.sh" "$(cd "$(dirname "$DEB")" && pwd)/$(basename "$DEB")"
 fi
 echo "install tree and package checked"
