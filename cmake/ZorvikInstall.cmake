@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 set(ZORVIK_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zorvik)
 set(ZORVIK_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/zorvik)
+# Named after the package, as Debian keeps documentation.
+set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zorvik)
 
 foreach(program Zorvik ZorvikHelp)
   if(TARGET ${program})
@@ -28,10 +30,11 @@ endif()
 if(CMAKE_STRIP AND NOT WIN32 AND TARGET Zorvik AND TARGET ZorvikHelp AND TARGET zorvik-join AND TARGET zorvik-notes)
   install(CODE "
     set(zorvik_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZORVIK_INSTALL_LIBDIR}\")
-    foreach(program Zorvik ZorvikHelp zorvik-join)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${zorvik_dir}/\${program}\" RESULT_VARIABLE failed)
+    set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    foreach(program \${zorvik_dir}/Zorvik \${zorvik_dir}/ZorvikHelp \${zorvik_dir}/zorvik-join \${bin_dir}/zorvik-notes)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${program}\" RESULT_VARIABLE failed)
       if(failed)
-        message(FATAL_ERROR \"could not strip \${zorvik_dir}/\${program}\")
+        message(FATAL_ERROR \"could not strip \${program}\")
       endif()
     endforeach()
     execute_process(COMMAND \"$<TARGET_FILE:zorvik-notes>\" pack \"\${zorvik_dir}/ZorvikHelp\"
@@ -47,7 +50,7 @@ install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/zorvik DESTINATION ${CMAKE_INST
 
 file(GLOB default_templates ${PROJECT_SOURCE_DIR}/examples/*.zvt)
 install(FILES ${default_templates} DESTINATION ${ZORVIK_INSTALL_DATADIR}/templates)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${ZORVIK_INSTALL_DOCDIR}/examples)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.zorvik.Zorvik.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -55,7 +58,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.zorvik.Zorvik.metainfo.x
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.zorvik.Zorvik.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZORVIK_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvik)
@@ -65,12 +68,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Publish the conversations of a chat room 
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the libraries found by dpkg-shlibdeps: the SVG icon engine and image
-# plugins, which Qt loads at run time for the pictures.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# dpkg-shlibdeps finds every library the programs link, libqt6svg6 among them, which
+# also brings the SVG icon engine and image plugins that Qt loads for the pictures.
 # Native windows under a Wayland session; without it Qt uses XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-# The help program carries its manual after the executable image: never strip it.
+# CPack must not strip: the install step strips the programs itself and gives the
+# help program its manual again.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

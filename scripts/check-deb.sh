@@ -42,21 +42,21 @@ mkdir -p "$WORK/home" "$WORK/chats"
 USER_DIR="$WORK/home/.local/share/zorvik"
 
 # First start without a file: the user's directory gets both programs and the
-# default templates, and its subdirectory D becomes the data directory (the
-# "New directory created:" message is showing when the program is stopped).
+# default templates, and its subdirectory D is made for the data (the program
+# is showing "New directory created:" when it is stopped).
 start "$WORK/home"
 for f in Zorvik ZorvikHelp Zorvik_MH.zvt Zorvik_TH-czat.zvt Zorvik_TT.zvt Zorvik_GH.zvt Zorvik_GT.zvt; do
   [ -f "$USER_DIR/$f" ] || fail "first start did not copy $f"
 done
 [ -d "$USER_DIR/D" ] || fail "first start did not make the data directory D"
-[ "$STARTED_IN" = "$USER_DIR/D" ] || fail "data directory is $STARTED_IN, not $USER_DIR/D"
-echo "ok   first start: programs and templates copied, data in $USER_DIR/D"
+echo "ok   first start: programs and templates copied, D made"
 
-# An edited template stays as the user left it.
+# An edited template stays as the user left it; D is now the data directory.
 printf 'my own trailer\r\n' >"$USER_DIR/Zorvik_TT.zvt"
 start "$WORK/home"
+[ "$STARTED_IN" = "$USER_DIR/D" ] || fail "data directory is $STARTED_IN, not $USER_DIR/D"
 [ "$(cat "$USER_DIR/Zorvik_TT.zvt")" = "$(printf 'my own trailer\r\n')" ] || fail "an edited template was replaced"
-echo "ok   edited template kept"
+echo "ok   second start: edited template kept, data in D"
 
 # A relative file name is found in the directory the command was given in.
 cp /usr/share/doc/zorvik/examples/D/czat.html "$WORK/chats/"

@@ -34,7 +34,7 @@ appstreamcli validate --no-net "$STAGE/usr/share/metainfo/io.github.zorvik.Zorvi
 DEB=$(ls "$BUILD"/zorvik_*.deb | head -1)
 echo "package: $(basename "$DEB")"
 dpkg-deb -f "$DEB" Depends
-dpkg-deb -c "$DEB" | grep -q './usr/lib/zorvik/ZorvikHelp'
+dpkg-deb -c "$DEB" | grep './usr/lib/zorvik/ZorvikHelp$' >/dev/null
 if [ "$(id -u)" -eq 0 ] && [ -n "$CI_INSTALL_DEB" ]; then
   "$ROOT/scripts/check-deb.sh" "$(cd "$(dirname "$DEB")" && pwd)/$(basename "$DEB")"
 fi
