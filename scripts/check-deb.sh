@@ -51,6 +51,15 @@ done
 [ -d "$USER_DIR/D" ] || fail "first start did not make the data directory D"
 echo "ok   first start: programs and templates copied, D made"
 
+# The user's copy of the help program still carries its manual and opens (the
+# manual is checked first: without it the program would wait at its error box).
+notes=$(zorvik-notes list "$USER_DIR/ZorvikHelp" | grep -c '^ *[0-9]') || true
+[ "$notes" -gt 0 ] || fail "the user's ZorvikHelp carries no manual"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$USER_DIR/ZorvikHelp" >"$WORK/out" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$WORK/out"; fail "ZorvikHelp ended at once (status $status)"; }
+echo "ok   ZorvikHelp opens with its $notes notes"
+
 # An edited template stays as the user left it; D is now the data directory.
 printf 'my own trailer\r\n' >"$USER_DIR/Zorvik_TT.zvt"
 start "$WORK/home"
