@@ -53,7 +53,7 @@ echo "ok   first start: programs and templates copied, D made"
 
 # The user's copy of the help program still carries its manual and opens (the
 # manual is checked first: without it the program would wait at its error box).
-notes=$(zorvik-notes list "$USER_DIR/ZorvikHelp" | grep -c '^ *[0-9]') || true
+notes=$(zorvik-notes list "$USER_DIR/ZorvikHelp" | grep -c '^ *[0-9][0-9]* *[0-9][0-9]*  ') || true
 [ "$notes" -gt 0 ] || fail "the user's ZorvikHelp carries no manual"
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$USER_DIR/ZorvikHelp" >"$WORK/out" 2>&1 || status=$?
