@@ -33,7 +33,7 @@ start() {
   START_PID=
 }
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$DEB" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$DEB" >/dev/null
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}' zorvik)"
 zorvik --version
 zorvik-join --help >/dev/null
