@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize fuzz check-install bench clean
+.PHONY: deps configure build run test test-sanitize fuzz check-install screenshots bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -24,6 +24,10 @@ test: build
 # The install tree and the Debian package.
 check-install: build
 	@./scripts/check-install.sh $(BUILD)
+
+# The pictures in docs/screenshots, taken headless from the program's own windows.
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target screenshots
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

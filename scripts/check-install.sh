@@ -17,6 +17,7 @@ need /usr/lib/zorvik/Zorvik
 need /usr/lib/zorvik/ZorvikHelp
 need /usr/bin/zorvik
 need /usr/bin/zorvik-join
+need /usr/lib/zorvik/zorvik-join
 need /usr/share/zorvik/templates/Zorvik_MH.zvt
 need /usr/share/zorvik/templates/Zorvik_TH-czat.zvt
 need /usr/share/zorvik/templates/Zorvik_TT.zvt
@@ -33,10 +34,8 @@ appstreamcli validate --no-net "$STAGE/usr/share/metainfo/io.github.zorvik.Zorvi
 DEB=$(ls "$BUILD"/zorvik_*.deb | head -1)
 echo "package: $(basename "$DEB")"
 dpkg-deb -f "$DEB" Depends
-dpkg-deb -c "$DEB" | grep -q './usr/lib/zorvik/ZorvikHelp'
+dpkg-deb -c "$DEB" | grep './usr/lib/zorvik/ZorvikHelp$' >/dev/null
 if [ "$(id -u)" -eq 0 ] && [ -n "$CI_INSTALL_DEB" ]; then
-  apt-get install -y -qq "$(cd "$(dirname "$DEB")" && pwd)/$(basename "$DEB")" >/dev/null
-  HOME=$(mktemp -d) QT_QPA_PLATFORM=offscreen zorvik --version
-  dpkg -r zorvik >/dev/null
+  "$ROOT/scripts/check-deb.sh" "$(cd "$(dirname "$DEB")" && pwd)/$(basename "$DEB")"
 fi
 echo "install tree and package checked"
