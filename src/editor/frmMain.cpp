@@ -393,8 +393,13 @@ void frmMain::txtA_Change()
 
 void frmMain::imgA_Click()
 {
+    Save();
+}
+
+bool frmMain::Save()
+{
     if (lstA->count() == 0)
-        return;
+        return true;
     if (PortionChanged)
         Portions[CurrentPortion] = boxText(CST);
     imgA->hide();
@@ -404,12 +409,13 @@ void frmMain::imgA_Click()
     } catch (const textfile::FileFailure &error) {
         imgA->show();
         ReportError(m_, platform_, QStringLiteral("When writing file: "), m_.DocPath, error);
-        return;
+        return false;
     }
     PortionChanged = false;
     DocChanged = false;
     showSavePicture();
     imgA->show();
+    return true;
 }
 
 bool frmMain::PossiblySaveFile()
@@ -421,8 +427,9 @@ bool frmMain::PossiblySaveFile()
     case Platform::Answer::Cancel:
         return true;
     case Platform::Answer::Yes:
-        imgA_Click();
-        return false;
+        // A save that failed stops the command too, so the changes are not dropped
+        // by what comes next; the user can still answer No.
+        return !Save();
     default:
         return false;
     }

@@ -43,6 +43,8 @@ public:
     void FileLoad();
     // Save; does nothing when no portion is loaded. Reports its own failure.
     void imgA_Click();
+    // The same; false when the page could not be written.
+    bool Save();
     // Asks "Save changes?" when there are unsaved changes; true means the caller stops.
     bool PossiblySaveFile();
 

@@ -283,6 +283,29 @@ private Q_SLOTS:
             QVERIFY(f.showsChanged());
     }
 
+    void closingWhenTheSaveFailsKeepsTheWindowAndTheText()
+    {
+        const QString page = f.dataFile(S("czat.html"));
+        f.writeFile(page, "text\r\n");
+        f.startOn(S("czat.html"));
+        QTest::keyClicks(f.box(), S("edited "));
+        QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        f.platform->answers.enqueue(Platform::Answer::Yes);
+        f.w->close();
+        QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(f.platform->messages.size(), 2);
+        QVERIFY(f.platform->lastText().endsWith(S("\r\nWhen writing file: \r\nczat.html")));
+        QVERIFY(f.w->isVisible());
+        QVERIFY(!QFile::exists(f.iniPath()));
+        QVERIFY(f.showsChanged());
+        QCOMPARE(f.boxText(), S("edited text\n"));
+        // Answering No then drops the changes and closes.
+        f.platform->answers.enqueue(Platform::Answer::No);
+        f.w->close();
+        QVERIFY(!f.w->isVisible());
+        QCOMPARE(textfile::readAll(page), QByteArray("text\r\n"));
+    }
+
     void closingUnchangedAsksNothing()
     {
         f.writeFile(f.dataFile(S("czat.html")), "text\r\n");
