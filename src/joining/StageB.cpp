@@ -127,6 +127,12 @@ void StageB::OpenNewOutput()
     m_.DateText = PieceStamp.left(10);
     PagePath = pageName();
     PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
+    // A page without any write permission is one the user locked: it is not replaced,
+    // whoever runs the program (the superuser could open it for writing).
+    const QFileInfo existing(PagePath);
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (existing.isFile() && !(existing.permissions() & anyWrite))
+        throw textfile::FileFailure::fromErrno(EACCES);
     page_.emplace(PagePath, textfile::OutputFile::Truncate);
     state_.LastPage = PagePath;
     PageHeaderLines = CopyTemplate(m_, m_.THPath, *page_);
