@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     static const ConversionTables tables = [] {
         ConversionTables t;
         LoadCodes(t);

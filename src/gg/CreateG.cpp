@@ -1,5 +1,6 @@
 #include "CreateG.h"
 
+#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -9,13 +10,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad)
-{
+void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad) {
     try {
         if (ConfirmNewFile(platform, m.DocPath))
             return;
         m.DateText = platform.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         {
+            textfile::refuseLockedFile(m.DocPath);
             textfile::OutputFile page(m.DocPath, textfile::OutputFile::Truncate);
             CopyTemplate(m, m.GHPath, page);
             page.close();
@@ -37,8 +38,7 @@ void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::functio
     }
 }
 
-void CreateGC(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad)
-{
+void CreateGC(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad) {
     try {
         const QByteArray text = widgettext::fromWidget(QGuiApplication::clipboard()->text());
         if (textfile::trimBlanks(text).isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "Cp1250.h"
 #include "FileList.h"
+#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -23,9 +24,7 @@ constexpr qsizetype kShortestName = 2 + kStampLength;
 class StageB {
   public:
     StageB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
-        : m_(m), platform_(platform), state_(state), choices_(choices), io_(io)
-    {
-    }
+        : m_(m), platform_(platform), state_(state), choices_(choices), io_(io) {}
 
     void RunB();
 
@@ -66,8 +65,7 @@ class StageB {
     std::optional<textfile::OutputFile> page_;
 };
 
-QString StageB::pageName() const
-{
+QString StageB::pageName() const {
     const QString prefix = choices_.pagePrefix;
     const QString html = QStringLiteral(".html");
     if (choices_.nameByStamp)
@@ -79,34 +77,29 @@ QString StageB::pageName() const
     return name;
 }
 
-QByteArray StageB::dateAndTimeLine() const
-{
+QByteArray StageB::dateAndTimeLine() const {
     QByteArray time = PieceStamp.right(8);
     time[2] = ':';
     time[5] = ':';
     return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
 }
 
-void StageB::write(const QByteArray &line)
-{
+void StageB::write(const QByteArray &line) {
     page_->writeLine(line);
 }
 
-void StageB::openForAppending()
-{
+void StageB::openForAppending() {
     page_.emplace(PagePath, textfile::OutputFile::Append);
 }
 
-void StageB::closePage()
-{
+void StageB::closePage() {
     if (page_) {
         page_->close();
         page_.reset();
     }
 }
 
-void StageB::PossiblyAddTrailer()
-{
+void StageB::PossiblyAddTrailer() {
     if (state_.PageCount == 0)
         return;
     closePage();
@@ -119,42 +112,33 @@ void StageB::PossiblyAddTrailer()
               QByteArray::number(sum) + CRLF + CRLF;
 }
 
-void StageB::OpenNewOutput()
-{
+void StageB::OpenNewOutput() {
     PossiblyAddTrailer();
     ++state_.PageCount;
     PageRecords = 0;
     m_.DateText = PieceStamp.left(10);
     PagePath = pageName();
     PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
-    // A page without any write permission is one the user locked: it is not replaced,
-    // whoever runs the program (the superuser could open it for writing).
-    const QFileInfo existing(PagePath);
-    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (existing.isFile() && !(existing.permissions() & anyWrite))
-        throw textfile::FileFailure::fromErrno(EACCES);
+    textfile::refuseLockedFile(PagePath);
     page_.emplace(PagePath, textfile::OutputFile::Truncate);
     state_.LastPage = PagePath;
     PageHeaderLines = CopyTemplate(m_, m_.THPath, *page_);
     PageMarkers = 0;
 }
 
-void StageB::OpenOutputFile()
-{
+void StageB::OpenOutputFile() {
     if (PageMarkers != 0)
         openForAppending();
     else
         OpenNewOutput();
 }
 
-void StageB::OpenOutputIfneeded()
-{
+void StageB::OpenOutputIfneeded() {
     if (RecentLast() < 0)
         OpenOutputFile();
 }
 
-void StageB::joinPiece(int j, const QByteArray &name)
-{
+void StageB::joinPiece(int j, const QByteArray &name) {
     textfile::LineReader piece(localName(name));
     FirstLine.clear();
     PieceStamp = name.mid(2, kStampLength);
@@ -248,8 +232,7 @@ void StageB::joinPiece(int j, const QByteArray &name)
 
 // A listed name too short to hold a date and time cannot name a page: refused
 // before anything is written.
-bool StageB::refuseShortNames()
-{
+bool StageB::refuseShortNames() {
     for (const QByteArray &name : std::as_const(lstB_)) {
         if (name.size() >= kShortestName)
             continue;
@@ -261,8 +244,7 @@ bool StageB::refuseShortNames()
     return false;
 }
 
-void StageB::RunB()
-{
+void StageB::RunB() {
     if (GetFileList(m_, "B-", io_, lstB_))
         return;
     if (refuseShortNames())
@@ -312,8 +294,7 @@ void StageB::RunB()
 
 } // namespace
 
-void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
-{
+void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io) {
     StageB stage(m, platform, state, choices, io);
     stage.RunB();
 }

@@ -1,5 +1,6 @@
 #include "frmR.h"
 
+#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "Twips.h"
@@ -14,8 +15,7 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 
-static void initManualResources()
-{
+static void initManualResources() {
     Q_INIT_RESOURCE(ggmanual);
 }
 
@@ -25,8 +25,7 @@ constexpr int kLogTop = 480;      // a third of an inch
 constexpr int kInnerWidth = 7200;
 constexpr int kInnerHeight = 4800;
 
-QIcon svgIcon(const QString &path, int size)
-{
+QIcon svgIcon(const QString &path, int size) {
     QSvgRenderer renderer(path);
     QIcon icon;
     for (int scale : {1, 2}) {
@@ -42,8 +41,7 @@ QIcon svgIcon(const QString &path, int size)
 }
 } // namespace
 
-frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
-{
+frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform) {
     initManualResources();
     setObjectName(QStringLiteral("frmR"));
     setWindowTitle(QStringLiteral("Receive text"));
@@ -73,17 +71,16 @@ frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     connect(imgA, &QToolButton::clicked, this, &frmR::takePiece);
 }
 
-void frmR::FormLoad()
-{
+void frmR::FormLoad() {
     state_ = ManualJoinState{};
     m_.DateText = platform_.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    textfile::refuseLockedFile(m_.DocPath);
     textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Truncate);
     CopyTemplate(m_, m_.THPath, page);
     page.close();
 }
 
-void frmR::takePiece()
-{
+void frmR::takePiece() {
     m_.TextBuffer = widgettext::fromWidget(QGuiApplication::clipboard()->text());
     if (textfile::trimBlanks(m_.TextBuffer).isEmpty()) {
         platform_.messageBox(QStringLiteral("No text in Clipboard"), Platform::Icon::Question, Platform::Buttons::Ok);
@@ -98,8 +95,7 @@ void frmR::takePiece()
     txtM->verticalScrollBar()->setValue(txtM->verticalScrollBar()->maximum());
 }
 
-void frmR::closeStep()
-{
+void frmR::closeStep() {
     // A piece file that cannot be deleted must not cost the page its trailer.
     try {
         if (textfile::exists(PieceFileName()))
@@ -117,8 +113,7 @@ void frmR::closeStep()
     }
 }
 
-void frmR::done(int result)
-{
+void frmR::done(int result) {
     if (!closed_) {
         closed_ = true;
         closeStep();
@@ -126,8 +121,7 @@ void frmR::done(int result)
     QDialog::done(result);
 }
 
-void frmR::resizeEvent(QResizeEvent *event)
-{
+void frmR::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     const int h = event->size().height() - txtM->y();
     if (h > 0)
