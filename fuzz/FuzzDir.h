@@ -7,17 +7,19 @@
 
 #include <cstdlib>
 
-inline QTemporaryDir &fuzzDir() {
-    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
-                                 ? QStringLiteral("/dev/shm/zorvik-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/zorvik-fuzz-XXXXXX"));
+inline QTemporaryDir &fuzzDir()
+{
+    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/zorvik-fuzz-XXXXXX")
+                                                                        : QDir::tempPath() +
+                                                                              QStringLiteral("/zorvik-fuzz-XXXXXX"));
     if (!dir.isValid())
         std::abort();
     return dir;
 }
 
 // Removes every file of the directory except those named in keep.
-inline void clearDir(const QString &path, const QStringList &keep = {}) {
+inline void clearDir(const QString &path, const QStringList &keep = {})
+{
     QDir dir(path);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
@@ -26,13 +28,15 @@ inline void clearDir(const QString &path, const QStringList &keep = {}) {
     }
 }
 
-inline void writeOrAbort(const QString &path, const QByteArray &bytes) {
+inline void writeOrAbort(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         std::abort();
 }
 
-inline QByteArray readOrAbort(const QString &path) {
+inline QByteArray readOrAbort(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         std::abort();
@@ -40,7 +44,8 @@ inline QByteArray readOrAbort(const QString &path) {
 }
 
 // The input cut at its NUL bytes into at most `most` parts (the last keeps any further NULs).
-inline QList<QByteArray> splitInput(const QByteArray &bytes, int most) {
+inline QList<QByteArray> splitInput(const QByteArray &bytes, int most)
+{
     QList<QByteArray> parts;
     qsizetype start = 0;
     while (parts.size() + 1 < most) {

@@ -5,10 +5,11 @@
 #include "Platform.h"
 
 class SilentPlatform final : public Platform {
-  public:
+public:
     int boxes = 0;
 
-    Answer messageBox(const QString &, Icon, Buttons buttons, Answer) override {
+    Answer messageBox(const QString &, Icon, Buttons buttons, Answer) override
+    {
         ++boxes;
         return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
@@ -17,7 +18,8 @@ class SilentPlatform final : public Platform {
     void showModal(QWidget &) override {}
     QDateTime now() override { return QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7)); }
     QLocale locale() override { return QLocale(QLocale::English, QLocale::UnitedStates); }
-    bool startProgram(const QString &, int &errorNumber, QString &errorText) override {
+    bool startProgram(const QString &, int &errorNumber, QString &errorText) override
+    {
         errorNumber = 0;
         errorText.clear();
         return false;

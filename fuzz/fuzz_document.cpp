@@ -9,16 +9,16 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     static const ConversionTables tables = [] {
         ConversionTables t;
         LoadCodes(t);
         return t;
     }();
     // Memory-backed when the system has it: the target writes two files per input.
-    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
-                                 ? QStringLiteral("/dev/shm/zorvik-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/zorvik-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/zorvik-fuzz-XXXXXX")
+                                                                        : QDir::tempPath() + QStringLiteral("/zorvik-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("page.html"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     {

@@ -9,7 +9,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     const QString inputPath = fuzzDir().filePath(QStringLiteral("gg.txt"));
     const QString pagePath = fuzzDir().filePath(QStringLiteral("page.html"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));

@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 namespace {
-QByteArray expectedPiece(QByteArray text) {
+QByteArray expectedPiece(QByteArray text)
+{
     if (text.isEmpty())
         return {};
     if (text.endsWith("\r\n"))
@@ -28,7 +29,8 @@ QByteArray expectedPiece(QByteArray text) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     const QString piecePath = fuzzDir().filePath(PieceFileName());
     const QString pagePath = fuzzDir().filePath(QStringLiteral("page.html"));
     const QList<QByteArray> parts =

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const notes::ReadResult r = notes::readArchive(bytes);
     const bool marked = size >= 8 && bytes.mid(bytes.size() - 8, 4) == notes::ArchiveMarker;

@@ -7,13 +7,15 @@
 #include <cstdlib>
 
 namespace {
-bool same(const FontSettings &a, const FontSettings &b) {
+bool same(const FontSettings &a, const FontSettings &b)
+{
     return a.Reserved == b.Reserved && a.FontName == b.FontName && a.FontSize == b.FontSize &&
            a.FontBold == b.FontBold && a.FontItalic == b.FontItalic && a.FontCharset == b.FontCharset;
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     const QString path = fuzzDir().filePath(QStringLiteral("Zorvik.ini"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     writeOrAbort(path, bytes);

@@ -19,7 +19,8 @@ const QByteArray kHeader = "Date: 03214\r\n"
                            "From:\r\n";
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     static const QString dir = [] {
         const QString path = fuzzDir().path();
         QDir(path).mkpath(QStringLiteral("files"));

@@ -13,7 +13,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
     static const QString dir = [] {
         const QString path = fuzzDir().path();
         QDir(path).mkpath(QStringLiteral("files"));

@@ -11,7 +11,8 @@
 namespace textfile {
 
 // Throws FileFailure (EACCES) when path names a file without any write permission.
-inline void refuseLockedFile(const QString &path) {
+inline void refuseLockedFile(const QString &path)
+{
     const QFileInfo info(path);
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.isFile() && !(info.permissions() & anyWrite))

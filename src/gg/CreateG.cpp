@@ -10,7 +10,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad) {
+void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad)
+{
     try {
         if (ConfirmNewFile(platform, m.DocPath))
             return;
@@ -38,7 +39,8 @@ void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::functio
     }
 }
 
-void CreateGC(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad) {
+void CreateGC(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad)
+{
     try {
         const QByteArray text = widgettext::fromWidget(QGuiApplication::clipboard()->text());
         if (textfile::trimBlanks(text).isEmpty()) {

@@ -24,7 +24,9 @@ constexpr qsizetype kShortestName = 2 + kStampLength;
 class StageB {
   public:
     StageB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
-        : m_(m), platform_(platform), state_(state), choices_(choices), io_(io) {}
+        : m_(m), platform_(platform), state_(state), choices_(choices), io_(io)
+    {
+    }
 
     void RunB();
 
@@ -65,7 +67,8 @@ class StageB {
     std::optional<textfile::OutputFile> page_;
 };
 
-QString StageB::pageName() const {
+QString StageB::pageName() const
+{
     const QString prefix = choices_.pagePrefix;
     const QString html = QStringLiteral(".html");
     if (choices_.nameByStamp)
@@ -77,29 +80,34 @@ QString StageB::pageName() const {
     return name;
 }
 
-QByteArray StageB::dateAndTimeLine() const {
+QByteArray StageB::dateAndTimeLine() const
+{
     QByteArray time = PieceStamp.right(8);
     time[2] = ':';
     time[5] = ':';
     return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
 }
 
-void StageB::write(const QByteArray &line) {
+void StageB::write(const QByteArray &line)
+{
     page_->writeLine(line);
 }
 
-void StageB::openForAppending() {
+void StageB::openForAppending()
+{
     page_.emplace(PagePath, textfile::OutputFile::Append);
 }
 
-void StageB::closePage() {
+void StageB::closePage()
+{
     if (page_) {
         page_->close();
         page_.reset();
     }
 }
 
-void StageB::PossiblyAddTrailer() {
+void StageB::PossiblyAddTrailer()
+{
     if (state_.PageCount == 0)
         return;
     closePage();
@@ -112,7 +120,8 @@ void StageB::PossiblyAddTrailer() {
               QByteArray::number(sum) + CRLF + CRLF;
 }
 
-void StageB::OpenNewOutput() {
+void StageB::OpenNewOutput()
+{
     PossiblyAddTrailer();
     ++state_.PageCount;
     PageRecords = 0;
@@ -126,19 +135,22 @@ void StageB::OpenNewOutput() {
     PageMarkers = 0;
 }
 
-void StageB::OpenOutputFile() {
+void StageB::OpenOutputFile()
+{
     if (PageMarkers != 0)
         openForAppending();
     else
         OpenNewOutput();
 }
 
-void StageB::OpenOutputIfneeded() {
+void StageB::OpenOutputIfneeded()
+{
     if (RecentLast() < 0)
         OpenOutputFile();
 }
 
-void StageB::joinPiece(int j, const QByteArray &name) {
+void StageB::joinPiece(int j, const QByteArray &name)
+{
     textfile::LineReader piece(localName(name));
     FirstLine.clear();
     PieceStamp = name.mid(2, kStampLength);
@@ -232,7 +244,8 @@ void StageB::joinPiece(int j, const QByteArray &name) {
 
 // A listed name too short to hold a date and time cannot name a page: refused
 // before anything is written.
-bool StageB::refuseShortNames() {
+bool StageB::refuseShortNames()
+{
     for (const QByteArray &name : std::as_const(lstB_)) {
         if (name.size() >= kShortestName)
             continue;
@@ -244,7 +257,8 @@ bool StageB::refuseShortNames() {
     return false;
 }
 
-void StageB::RunB() {
+void StageB::RunB()
+{
     if (GetFileList(m_, "B-", io_, lstB_))
         return;
     if (refuseShortNames())
@@ -294,7 +308,8 @@ void StageB::RunB() {
 
 } // namespace
 
-void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io) {
+void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
+{
     StageB stage(m, platform, state, choices, io);
     stage.RunB();
 }

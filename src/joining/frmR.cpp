@@ -15,7 +15,8 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 
-static void initManualResources() {
+static void initManualResources()
+{
     Q_INIT_RESOURCE(ggmanual);
 }
 
@@ -25,7 +26,8 @@ constexpr int kLogTop = 480;      // a third of an inch
 constexpr int kInnerWidth = 7200;
 constexpr int kInnerHeight = 4800;
 
-QIcon svgIcon(const QString &path, int size) {
+QIcon svgIcon(const QString &path, int size)
+{
     QSvgRenderer renderer(path);
     QIcon icon;
     for (int scale : {1, 2}) {
@@ -41,7 +43,8 @@ QIcon svgIcon(const QString &path, int size) {
 }
 } // namespace
 
-frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform) {
+frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m_(m), platform_(platform)
+{
     initManualResources();
     setObjectName(QStringLiteral("frmR"));
     setWindowTitle(QStringLiteral("Receive text"));
@@ -71,7 +74,8 @@ frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     connect(imgA, &QToolButton::clicked, this, &frmR::takePiece);
 }
 
-void frmR::FormLoad() {
+void frmR::FormLoad()
+{
     state_ = ManualJoinState{};
     m_.DateText = platform_.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
     textfile::refuseLockedFile(m_.DocPath);
@@ -80,7 +84,8 @@ void frmR::FormLoad() {
     page.close();
 }
 
-void frmR::takePiece() {
+void frmR::takePiece()
+{
     m_.TextBuffer = widgettext::fromWidget(QGuiApplication::clipboard()->text());
     if (textfile::trimBlanks(m_.TextBuffer).isEmpty()) {
         platform_.messageBox(QStringLiteral("No text in Clipboard"), Platform::Icon::Question, Platform::Buttons::Ok);
@@ -95,7 +100,8 @@ void frmR::takePiece() {
     txtM->verticalScrollBar()->setValue(txtM->verticalScrollBar()->maximum());
 }
 
-void frmR::closeStep() {
+void frmR::closeStep()
+{
     // A piece file that cannot be deleted must not cost the page its trailer.
     try {
         if (textfile::exists(PieceFileName()))
@@ -113,7 +119,8 @@ void frmR::closeStep() {
     }
 }
 
-void frmR::done(int result) {
+void frmR::done(int result)
+{
     if (!closed_) {
         closed_ = true;
         closeStep();
@@ -121,7 +128,8 @@ void frmR::done(int result) {
     QDialog::done(result);
 }
 
-void frmR::resizeEvent(QResizeEvent *event) {
+void frmR::resizeEvent(QResizeEvent *event)
+{
     QDialog::resizeEvent(event);
     const int h = event->size().height() - txtM->y();
     if (h > 0)

@@ -20,9 +20,10 @@ class TestDocumentFaults : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
 
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
-    QStringList entries() const {
-        return QDir(dir->path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries() const
+    {
+        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name);
     }
     static QList<QByteArray> portionsOf(const QByteArray &text) { return {text}; }
 
@@ -31,14 +32,16 @@ class TestDocumentFaults : public QObject {
     void init() { dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { dir.reset(); }
 
-    void failedSaveKeepsThePage_data() {
+    void failedSaveKeepsThePage_data()
+    {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("error");
         QTest::newRow("locked page") << QStringLiteral("locked") << EACCES;
         QTest::newRow("page replaced by a directory") << QStringLiteral("directory") << EISDIR;
         QTest::newRow("directory replaced by a file") << QStringLiteral("under-file") << ENOTDIR;
     }
-    void failedSaveKeepsThePage() {
+    void failedSaveKeepsThePage()
+    {
         QFETCH(QString, how);
         QFETCH(int, error);
         QString target = path("page.html");
@@ -67,7 +70,8 @@ class TestDocumentFaults : public QObject {
 
     // A disk that fills up during the save, made by a file size limit that holds for
     // every user.
-    void fullDiskKeepsThePage() {
+    void fullDiskKeepsThePage()
+    {
         const QString target = path("page.html");
         const QByteArray old(3000, 'o');
         textfile::replaceFile(target, old);
@@ -93,7 +97,8 @@ class TestDocumentFaults : public QObject {
         QCOMPARE(textfile::readAll(target), old);
     }
 
-    void loadingADirectoryIsAnError() {
+    void loadingADirectoryIsAnError()
+    {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("page.html")));
         try {
             LoadDocument(tables, path("page.html"));
@@ -104,7 +109,8 @@ class TestDocumentFaults : public QObject {
     }
 
     // One line of 100 MB loads as one line and saves back byte for byte.
-    void hundredMegabyteLine() {
+    void hundredMegabyteLine()
+    {
         constexpr qsizetype kSize = 100 * 1024 * 1024;
         QByteArray text(kSize, 'x');
         text.replace(kSize / 2, 6, "&#261;");

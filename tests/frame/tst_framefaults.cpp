@@ -19,11 +19,13 @@ class TestFrameFaults : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
 
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
-    QStringList entries() const {
-        return QDir(dir->path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries() const
+    {
+        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name);
     }
-    static FontSettings courier() {
+    static FontSettings courier()
+    {
         FontSettings r;
         r.FontName = "Courier New";
         r.FontSize = 100000;
@@ -37,7 +39,8 @@ class TestFrameFaults : public QObject {
 
     // The fixed-files directory is missing (its place taken by a file): nothing to
     // read, and writing at closing fails with the platform's error, creating nothing.
-    void settingsInAMissingDirectory() {
+    void settingsInAMissingDirectory()
+    {
         textfile::replaceFile(path("files"), "a file, not the directory");
         const QString ini = path("files/Zorvik.ini");
         QCOMPARE(ReadSettingsFile(ini).state, SettingsFile::State::Missing);
@@ -52,7 +55,8 @@ class TestFrameFaults : public QObject {
     }
 
     // A settings file that is a directory cannot be read: it is left alone.
-    void settingsFileIsADirectory() {
+    void settingsFileIsADirectory()
+    {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Zorvik.ini")));
         const SettingsFile file = ReadSettingsFile(path("Zorvik.ini"));
         QCOMPARE(file.state, SettingsFile::State::Unreadable);
@@ -60,7 +64,8 @@ class TestFrameFaults : public QObject {
     }
 
     // A full disk at closing: the write fails with the device's error.
-    void settingsOnFullDisk() {
+    void settingsOnFullDisk()
+    {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         try {
@@ -74,13 +79,15 @@ class TestFrameFaults : public QObject {
 
     // A log that cannot be written (a directory in its place, a full disk, a path
     // under a file): the report is shown all the same and nothing is created.
-    void reportWithoutLog_data() {
+    void reportWithoutLog_data()
+    {
         QTest::addColumn<QString>("log");
         QTest::newRow("directory") << QStringLiteral("Zorvik.log");
         QTest::newRow("under a file") << QStringLiteral("plain/Zorvik.log");
         QTest::newRow("full disk") << QStringLiteral("/dev/full");
     }
-    void reportWithoutLog() {
+    void reportWithoutLog()
+    {
         QFETCH(QString, log);
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Zorvik.log")));
         textfile::replaceFile(path("plain"), "kept");
@@ -92,8 +99,8 @@ class TestFrameFaults : public QObject {
                     textfile::FileFailure::fromErrno(ENOSPC));
         ReportProblem(m, platform, QStringLiteral("first"), QStringLiteral("second"));
         QCOMPARE(platform.messages.size(), 2);
-        QCOMPARE(platform.messages.at(0).text, QString::fromLocal8Bit(std::strerror(ENOSPC)) +
-                                                   QStringLiteral(" (28)\r\nWhen writing file: \r\npage.html"));
+        QCOMPARE(platform.messages.at(0).text,
+                 QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(" (28)\r\nWhen writing file: \r\npage.html"));
         QCOMPARE(platform.messages.at(1).text, QStringLiteral("first\r\nsecond"));
         QCOMPARE(entries(), (QStringList{QStringLiteral("Zorvik.log"), QStringLiteral("plain")}));
         QVERIFY(QDir(path("Zorvik.log")).isEmpty());

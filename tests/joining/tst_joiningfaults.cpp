@@ -16,7 +16,8 @@ const char *const kFirstPiece = "B-2005-01-03_20_15_07.txt";
 const char *const kPieces[] = {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt", "B-2005-01-03_21_15_00.txt",
                                "B-2005-01-04_20_00_00.txt"};
 
-QString errorText(int err) {
+QString errorText(int err)
+{
     return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(" (") + QString::number(err) +
            QStringLiteral(")");
 }
@@ -26,11 +27,13 @@ class TestJoiningFaults : public QObject {
     Q_OBJECT
     JoiningFixture f;
 
-    void setUpStageA() {
+    void setUpStageA()
+    {
         f.copyFixture(QStringLiteral("worked-a/Zorvik_MH.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
     }
-    void setUpStageB() {
+    void setUpStageB()
+    {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
         CreateTHList(f.m);
@@ -38,7 +41,8 @@ class TestJoiningFaults : public QObject {
         for (const char *piece : kPieces)
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }
-    static QByteArray pieceList() {
+    static QByteArray pieceList()
+    {
         QByteArray list;
         int k = 0;
         for (const char *piece : kPieces)
@@ -46,9 +50,10 @@ class TestJoiningFaults : public QObject {
         return list;
     }
     // Files of the data directory other than the log.
-    static QStringList dataEntries() {
-        QStringList names = QDir::current().entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    static QStringList dataEntries()
+    {
+        QStringList names = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                      QDir::Name);
         names.removeAll(QStringLiteral("Zorvik.log"));
         return names;
     }
@@ -61,7 +66,8 @@ class TestJoiningFaults : public QObject {
     // A piece file that cannot be created (its name taken by a directory, as in a data
     // directory that refuses new files) ends the run with a report naming the mail
     // file and the piece, and leaves the mail file and the directory as they were.
-    void pieceThatCannotBeCreated() {
+    void pieceThatCannotBeCreated()
+    {
         setUpStageA();
         const QByteArray mail = f.readData(QStringLiteral("A-1.txt"));
         QVERIFY(QDir::current().mkdir(QLatin1String(kFirstPiece)));
@@ -69,8 +75,7 @@ class TestJoiningFaults : public QObject {
         io.text = "1 A-1.txt\r\n";
         QVERIFY(RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(lastMessage(),
-                 errorText(EISDIR) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
+        QCOMPARE(lastMessage(), errorText(EISDIR) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(f.readData(QStringLiteral("A-1.txt")), mail);
         QCOMPARE(dataEntries(), (QStringList{QStringLiteral("A-1.txt"), QLatin1String(kFirstPiece)}));
         QVERIFY(QFileInfo(QLatin1String(kFirstPiece)).isDir());
@@ -80,7 +85,8 @@ class TestJoiningFaults : public QObject {
 
     // A full disk: the piece's bytes cannot be written. The half piece is removed,
     // the report tells the device's error.
-    void pieceOnFullDisk() {
+    void pieceOnFullDisk()
+    {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         setUpStageA();
@@ -88,15 +94,15 @@ class TestJoiningFaults : public QObject {
         StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(RunA(f.m, *f.platform, io));
-        QCOMPARE(lastMessage(),
-                 errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
+        QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
         QVERIFY(io.text.startsWith("= A-1.txt -> 0\r\n"));
     }
 
     // A mail file deleted after the list was accepted: the files before it are done,
     // then the run ends with a report naming it.
-    void mailFileDeletedAfterListing() {
+    void mailFileDeletedAfterListing()
+    {
         setUpStageA();
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         QVERIFY(QFile::copy(QStringLiteral("A-1.txt"), QStringLiteral("A-2.txt")));
@@ -116,7 +122,8 @@ class TestJoiningFaults : public QObject {
 
     // A piece deleted after the list was accepted: the pages written so far stay,
     // no piece is deleted, the report names the missing piece and the page.
-    void pieceDeletedAfterListing() {
+    void pieceDeletedAfterListing()
+    {
         setUpStageB();
         JoiningState state;
         JoinChoices choices;
@@ -140,7 +147,8 @@ class TestJoiningFaults : public QObject {
     }
 
     // A page on a full disk: the report names the piece and the page; the pieces stay.
-    void pageOnFullDisk() {
+    void pageOnFullDisk()
+    {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         setUpStageB();
@@ -161,7 +169,8 @@ class TestJoiningFaults : public QObject {
 
     // A page the user has locked (no write permission at all) is not replaced, for
     // the superuser either: the run stops with a report and the page keeps its text.
-    void lockedPageIsNotReplaced() {
+    void lockedPageIsNotReplaced()
+    {
         setUpStageB();
         const QString page = QStringLiteral("czat-2005-01-03_20_15_07.html");
         f.writeData(page, "kept\r\n");
@@ -184,21 +193,24 @@ class TestJoiningFaults : public QObject {
 
     // The fixed-files directory is gone: the mail header description cannot be
     // opened, which is reported; the stage stops with its message and writes nothing.
-    void missingFixedFilesDirectory() {
+    void missingFixedFilesDirectory()
+    {
         setUpStageA();
         QVERIFY(QDir(f.filesDir).removeRecursively());
         StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(lastMessage(), errorText(ENOENT) + QStringLiteral("\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
+        QCOMPARE(lastMessage(),
+                 errorText(ENOENT) + QStringLiteral("\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
         QCOMPARE(io.message, QStringLiteral("Mail Header File Problem"));
         QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
     }
 
     // Templates that cannot be read (the fixed-files directory is a file): the pages
     // are made without header and trailer, which the totals show.
-    void fixedFilesDirectoryIsAFile() {
+    void fixedFilesDirectoryIsAFile()
+    {
         setUpStageB();
         QVERIFY(QDir(f.filesDir).removeRecursively());
         f.writeData(f.filesDir.chopped(1), "not a directory");
@@ -216,7 +228,8 @@ class TestJoiningFaults : public QObject {
 
     // A log that cannot be written (its name taken by a directory) does not keep the
     // stages from their work, and the directory is left alone.
-    void logThatCannotBeWritten() {
+    void logThatCannotBeWritten()
+    {
         setUpStageA();
         QVERIFY(QDir::current().mkdir(QStringLiteral("Zorvik.log")));
         StageIO io;
@@ -230,7 +243,8 @@ class TestJoiningFaults : public QObject {
     }
 
     // One utterance of 100 MB in a mail: it reaches its piece whole.
-    void hundredMegabyteLine() {
+    void hundredMegabyteLine()
+    {
         setUpStageA();
         constexpr qsizetype kSize = 100 * 1024 * 1024;
         QByteArray line(kSize, 'x');
