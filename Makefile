@@ -40,7 +40,7 @@ test-sanitize: deps
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_FUZZ=ON -DZORVIK_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS)
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	@./fuzz/run-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 bench: deps

@@ -1,6 +1,7 @@
 // Loading any file into portions and saving it: no crash, every line is kept, and the
 // saved page loads again into the same number of lines and portions.
 #include "Document.h"
+#include "FuzzDir.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         LoadCodes(t);
         return t;
     }();
-    // Memory-backed when the system has it: the target writes two files per input.
-    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/zorvik-fuzz-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/zorvik-fuzz-XXXXXX"));
-    const QString path = dir.filePath(QStringLiteral("page.html"));
+    const QString path = fuzzDir().filePath(QStringLiteral("page.html"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     {
         QFile f(path);

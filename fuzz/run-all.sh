@@ -11,9 +11,12 @@ for exe in "$BUILD"/fuzz/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   work=$(mktemp -d)
+  # Scratch files of the targets, memory-backed where possible; removed below even
+  # when a target stops on a finding.
+  if [ -d /dev/shm ]; then scratch=$(mktemp -d /dev/shm/zorvik-fuzz-run-XXXXXX); else scratch=$(mktemp -d); fi
   [ -d "$ROOT/fuzz/corpus/$name" ] && cp -r "$ROOT/fuzz/corpus/$name/." "$work/"
   echo "== $name ($SECONDS_EACH s)"
-  if ! ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$exe" "$work" -max_total_time="$SECONDS_EACH" \
+  if ! ZORVIK_FUZZ_TMP="$scratch" ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$exe" "$work" -max_total_time="$SECONDS_EACH" \
        -timeout=10 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
        -artifact_prefix="$ROOT/fuzz/findings/$name-" 2>"$work.log"; then
     tail -40 "$work.log"
@@ -21,6 +24,6 @@ for exe in "$BUILD"/fuzz/fuzz_*; do
   else
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work.log" | tr '\n' ' '; echo
   fi
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$scratch"
 done
 exit $status

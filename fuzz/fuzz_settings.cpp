@@ -1,0 +1,58 @@
+// Any settings file: the reader's verdict agrees with the bytes, a record read whole
+// encodes back to what was read, and writing a record over the file (where the
+// reader allows it) reads back as that record and keeps the bytes after it.
+#include "FuzzDir.h"
+#include "Settings.h"
+
+#include <cstdlib>
+
+namespace {
+bool same(const FontSettings &a, const FontSettings &b)
+{
+    return a.Reserved == b.Reserved && a.FontName == b.FontName && a.FontSize == b.FontSize &&
+           a.FontBold == b.FontBold && a.FontItalic == b.FontItalic && a.FontCharset == b.FontCharset;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
+    const QString path = fuzzDir().filePath(QStringLiteral("Zorvik.ini"));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    writeOrAbort(path, bytes);
+
+    const SettingsFile file = ReadSettingsFile(path);
+    const std::optional<FontSettings> decoded = DecodeFontSettings(bytes);
+    if ((file.state == SettingsFile::State::Read) != decoded.has_value())
+        std::abort();
+    if (file.state == SettingsFile::State::Missing || file.state == SettingsFile::State::Unreadable)
+        std::abort();
+    if (decoded) {
+        if (!same(file.record, *decoded))
+            std::abort();
+        // Texts within the encodable length come back unchanged.
+        if (decoded->Reserved.size() <= 32767 && decoded->FontName.size() <= 32767) {
+            const std::optional<FontSettings> again = DecodeFontSettings(EncodeFontSettings(*decoded));
+            if (!again || !same(*again, *decoded))
+                std::abort();
+        }
+    }
+
+    if (file.writable()) {
+        FontSettings record;
+        record.FontName = "Courier New";
+        record.FontSize = 100000;
+        record.FontBold = true;
+        record.FontCharset = 238;
+        WriteSettingsFile(path, record);
+        const QByteArray encoded = EncodeFontSettings(record);
+        const QByteArray after = readOrAbort(path);
+        if (after.size() != std::max(bytes.size(), encoded.size()))
+            std::abort();
+        if (after.left(encoded.size()) != encoded || after.mid(encoded.size()) != bytes.mid(encoded.size()))
+            std::abort();
+        const SettingsFile reread = ReadSettingsFile(path);
+        if (reread.state != SettingsFile::State::Read || !same(reread.record, record))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,1 @@
+zorvik_add_test(test_joining_faults SOURCES tst_joiningfaults.cpp JoiningFixture.h LIBS zorvik_joining zorvik_testsupport)
