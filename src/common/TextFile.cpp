@@ -86,6 +86,14 @@ bool exists(const QString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+void refuseLockedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.isFile() && !(info.permissions() & anyWrite))
+        throw FileFailure::fromErrno(EACCES);
+}
+
 bool isDirectory(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -118,10 +126,8 @@ ReplacingFile::ReplacingFile(const QString &path)
     const QFileInfo info(path);
     if (info.isDir())
         throw FileFailure::fromErrno(EISDIR);
-    // A file without any write permission is read-only, for the superuser too,
-    // as the read-only mark is on other platforms.
-    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite)))
+    refuseLockedFile(path);
+    if (info.exists() && !info.isWritable())
         throw FileFailure::fromErrno(EACCES);
     file_ = std::make_unique<QSaveFile>(path);
     errno = 0;
@@ -238,6 +244,8 @@ bool LineReader::next(QByteArray &line)
 
 OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path)
 {
+    if (mode == Truncate)
+        refuseLockedFile(path);
     openOrThrow(file_, mode == Append ? (QIODevice::WriteOnly | QIODevice::Append)
                                       : (QIODevice::WriteOnly | QIODevice::Truncate));
 }

@@ -35,13 +35,18 @@ QByteArray trimLeadingBlanks(const QByteArray &text);
 QList<QByteArray> splitLines(const QByteArray &text);
 
 bool exists(const QString &path);
+
+// A file without any write permission is one the user has locked, as the read-only
+// mark does on other platforms: replacing or truncating it is refused (EACCES), for
+// the superuser too, who could open it.
+void refuseLockedFile(const QString &path);
 bool isDirectory(const QString &path);
 
 QByteArray readAll(const QString &path);
 
 // Replaces (or creates) the file through a temporary file beside it, so a failure
-// never leaves it half-written; an existing file keeps its permissions, and a file
-// the user may not write is refused just as an in-place write would be.
+// never leaves it half-written; an existing file keeps its permissions, and a locked
+// file is refused just as an in-place write would be.
 void replaceFile(const QString &path, const QByteArray &bytes);
 
 // The same, written piece by piece: nothing replaces the old file before commit().
@@ -84,7 +89,8 @@ private:
     bool eof_ = false;
 };
 
-// An output file open for one command: created/truncated or appended to.
+// An output file open for one command: created/truncated (a locked file is refused)
+// or appended to.
 class OutputFile {
 public:
     enum Mode { Truncate, Append };

@@ -1,6 +1,5 @@
 #include "CreateG.h"
 
-#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -17,7 +16,6 @@ void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::functio
             return;
         m.DateText = platform.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         {
-            textfile::refuseLockedFile(m.DocPath);
             textfile::OutputFile page(m.DocPath, textfile::OutputFile::Truncate);
             CopyTemplate(m, m.GHPath, page);
             page.close();

@@ -3,7 +3,6 @@
 
 #include "Cp1250.h"
 #include "FileList.h"
-#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "TextFile.h"
@@ -128,7 +127,6 @@ void StageB::OpenNewOutput()
     m_.DateText = PieceStamp.left(10);
     PagePath = pageName();
     PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
-    textfile::refuseLockedFile(PagePath);
     page_.emplace(PagePath, textfile::OutputFile::Truncate);
     state_.LastPage = PagePath;
     PageHeaderLines = CopyTemplate(m_, m_.THPath, *page_);

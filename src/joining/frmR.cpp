@@ -1,6 +1,5 @@
 #include "frmR.h"
 
-#include "LockedFile.h"
 #include "Reports.h"
 #include "Templates.h"
 #include "Twips.h"
@@ -78,7 +77,6 @@ void frmR::FormLoad()
 {
     state_ = ManualJoinState{};
     m_.DateText = platform_.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-    textfile::refuseLockedFile(m_.DocPath);
     textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Truncate);
     CopyTemplate(m_, m_.THPath, page);
     page.close();
