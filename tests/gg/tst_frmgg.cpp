@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "TestFolders.h"
+
 #include <QtTest>
 
 class TestFrmGG : public QObject {
@@ -62,10 +64,7 @@ class TestFrmGG : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QDir d(dir_.path());
-        for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
-            QFileInfo(d.filePath(f)).isDir() ? QDir(d.filePath(f)).removeRecursively() : d.remove(f);
-        QDir::setCurrent(dir_.path());
+        testfolders::emptyAndEnter(dir_.path());
         m_ = Module1{};
         m_.LogPath = QStringLiteral("Zorvik.log");
         m_.GGPath = QStringLiteral("gg.txt");
@@ -81,10 +80,7 @@ private Q_SLOTS:
 
     void conversionThroughTheWindow_data()
     {
-        QTest::addColumn<QString>("folder");
-        const QDir data(QStringLiteral(ZORVIK_TEST_DATA));
-        for (const QString &name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QTest::newRow(qPrintable(name)) << data.filePath(name);
+        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA));
     }
     void conversionThroughTheWindow()
     {

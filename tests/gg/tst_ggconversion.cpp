@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include "TestFolders.h"
+
 #include <QtTest>
 
 // Each folder of data holds a GG input (gg.txt), the name list it gives (list.txt),
@@ -15,10 +17,7 @@ class TestGGConversion : public QObject {
 private Q_SLOTS:
     void conversion_data()
     {
-        QTest::addColumn<QString>("folder");
-        const QDir data(QStringLiteral(ZORVIK_TEST_DATA));
-        for (const QString &name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QTest::newRow(qPrintable(name)) << data.filePath(name);
+        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA));
     }
     void conversion()
     {

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include "TestFolders.h"
+
 #include <QtTest>
 
 class TestFrmR : public QObject {
@@ -43,10 +45,7 @@ class TestFrmR : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QDir d(dir_.path());
-        for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
-            QFileInfo(d.filePath(f)).isDir() ? QDir(d.filePath(f)).removeRecursively() : d.remove(f);
-        QDir::setCurrent(dir_.path());
+        testfolders::emptyAndEnter(dir_.path());
         m_ = Module1{};
         m_.LogPath = QStringLiteral("Zorvik.log");
         m_.DocPath = QStringLiteral("page.html");
@@ -61,10 +60,7 @@ private Q_SLOTS:
 
     void piecesThroughTheClipboard_data()
     {
-        QTest::addColumn<QString>("folder");
-        const QDir data(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
-        for (const QString &name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QTest::newRow(qPrintable(name)) << data.filePath(name);
+        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
     }
     void piecesThroughTheClipboard()
     {

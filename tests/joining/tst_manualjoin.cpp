@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include "TestFolders.h"
+
 #include <QtTest>
 
 // Each folder of data/manual holds the clipboard pieces piece1.txt, piece2.txt, ...
@@ -16,18 +18,12 @@ class TestManualJoin : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QDir d(dir_.path());
-        for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
-            QFileInfo(d.filePath(f)).isDir() ? QDir(d.filePath(f)).removeRecursively() : d.remove(f);
-        QDir::setCurrent(dir_.path());
+        testfolders::emptyAndEnter(dir_.path());
     }
 
     void pieces_data()
     {
-        QTest::addColumn<QString>("folder");
-        const QDir data(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
-        for (const QString &name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QTest::newRow(qPrintable(name)) << data.filePath(name);
+        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
     }
     void pieces()
     {
