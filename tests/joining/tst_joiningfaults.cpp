@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <functional>
+
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +42,19 @@ class TestJoiningFaults : public QObject {
         f.m.THPath = f.filesDir + QStringLiteral("Zorvik_TH-czat.zvt");
         for (const char *piece : kPieces)
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
+    }
+    // Runs stage B to C over the listed pieces, pages named by day or by stamp.
+    StageIO runStageB(bool nameByStamp, std::function<void(const QString &)> progress = {})
+    {
+        JoiningState state;
+        JoinChoices choices;
+        choices.nameByStamp = nameByStamp;
+        choices.pagePrefix = QStringLiteral("czat-");
+        StageIO io;
+        io.text = pieceList();
+        io.progress = std::move(progress);
+        RunB(f.m, *f.platform, state, choices, io);
+        return io;
     }
     static QByteArray pieceList()
     {
@@ -125,16 +140,10 @@ class TestJoiningFaults : public QObject {
     void pieceDeletedAfterListing()
     {
         setUpStageB();
-        JoiningState state;
-        JoinChoices choices;
-        choices.pagePrefix = QStringLiteral("czat-");
-        StageIO io;
-        io.text = pieceList();
-        io.progress = [](const QString &name) {
+        const StageIO io = runStageB(false, [](const QString &name) {
             if (name == QLatin1String(kPieces[1]))
                 QFile::remove(QLatin1String(kPieces[2]));
-        };
-        RunB(f.m, *f.platform, state, choices, io);
+        });
         QCOMPARE(lastMessage(), errorText(ENOENT) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[2]) +
                                     QStringLiteral("\r\nczat-2005-01-03.html"));
         QVERIFY(!io.textChanged);
@@ -153,13 +162,7 @@ class TestJoiningFaults : public QObject {
             QSKIP("no /dev/full here");
         setUpStageB();
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("czat-2005-01-03_20_15_07.html")));
-        JoiningState state;
-        JoinChoices choices;
-        choices.nameByStamp = true;
-        choices.pagePrefix = QStringLiteral("czat-");
-        StageIO io;
-        io.text = pieceList();
-        RunB(f.m, *f.platform, state, choices, io);
+        const StageIO io = runStageB(true);
         QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[0]) +
                                     QStringLiteral("\r\nczat-2005-01-03_20_15_07.html"));
         for (const char *piece : kPieces)
@@ -175,13 +178,7 @@ class TestJoiningFaults : public QObject {
         const QString page = QStringLiteral("czat-2005-01-03_20_15_07.html");
         f.writeData(page, "kept\r\n");
         QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        JoiningState state;
-        JoinChoices choices;
-        choices.nameByStamp = true;
-        choices.pagePrefix = QStringLiteral("czat-");
-        StageIO io;
-        io.text = pieceList();
-        RunB(f.m, *f.platform, state, choices, io);
+        const StageIO io = runStageB(true);
         QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(lastMessage(), errorText(EACCES) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[0]) +
                                     QStringLiteral("\r\n") + page);
@@ -214,12 +211,7 @@ class TestJoiningFaults : public QObject {
         setUpStageB();
         QVERIFY(QDir(f.filesDir).removeRecursively());
         f.writeData(f.filesDir.chopped(1), "not a directory");
-        JoiningState state;
-        JoinChoices choices;
-        choices.pagePrefix = QStringLiteral("czat-");
-        StageIO io;
-        io.text = pieceList();
-        RunB(f.m, *f.platform, state, choices, io);
+        const StageIO io = runStageB(false);
         QVERIFY(io.finished);
         QVERIFY(io.text.contains("Total records = 0 + 7 + 3 + 0 = 10\r\n"));
         QCOMPARE(textfile::splitLines(f.readData(QStringLiteral("czat-2005-01-03.html"))).size(), 10);

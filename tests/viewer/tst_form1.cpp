@@ -1,6 +1,7 @@
 #include "FakePlatform.h"
 #include "Form1.h"
 #include "WidgetText.h"
+#include "ArchiveBytes.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -14,25 +15,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray le16(int v) {
-    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
-}
-
-QByteArray le32(qint32 v) {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((quint32(v) >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray record(const QByteArray &title, const QByteArray &text) {
-    return le16(int(title.size())) + title + le16(int(text.size())) + text;
-}
-
-QByteArray archive(const QByteArray &records) {
-    return records + "zvqm" + le32(qint32(records.size()));
-}
 
 const QByteArray kImage("\x7f"
                         "ELF viewer program image",

@@ -1,4 +1,5 @@
 #include "NotesArchive.h"
+#include "ArchiveBytes.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -7,25 +8,6 @@
 #include <cerrno>
 
 namespace {
-
-QByteArray le16(int v) {
-    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
-}
-
-QByteArray le32(qint32 v) {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((quint32(v) >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray record(const QByteArray &title, const QByteArray &text) {
-    return le16(int(title.size())) + title + le16(int(text.size())) + text;
-}
-
-QByteArray archive(const QByteArray &records) {
-    return records + "zvqm" + le32(qint32(records.size()));
-}
 
 const QByteArray kImage("MZ\x90\x00 program image \x00\x01\x02 zvqm inside the image", 41);
 
