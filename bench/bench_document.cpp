@@ -1,11 +1,11 @@
 // Loading and saving a page of 1,000,000 lines (about 60 MB, Polish letters as
 // references), against a plain loop that reads the same file and maps its bytes
 // through the codec. Peak memory is reported as the growth of the resident set.
-#include "Conversion.h"
-#include "Cp1250.h"
-#include "Document.h"
-#include "TextFile.h"
-#include "WidgetText.h"
+#include "editor/Conversion.h"
+#include "common/Cp1250.h"
+#include "editor/Document.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,12 +68,12 @@ void BM_PlainReadAndMap(benchmark::State &state)
 
 void BM_FileLoadToFirstPortion(benchmark::State &state)
 {
-    ConversionTables t;
-    LoadCodes(t);
+    editor::ConversionTables t;
+    editor::LoadCodes(t);
     const QString path = pagePath();
     const long before = peakKb();
     for (auto _ : state) {
-        const LoadedDocument doc = LoadDocument(t, path);
+        const editor::LoadedDocument doc = editor::LoadDocument(t, path);
         const QString shown = widgettext::toWidget(doc.portions.first());
         benchmark::DoNotOptimize(shown.size());
         if (doc.lineCount != 1000000)
@@ -86,13 +86,13 @@ void BM_FileLoadToFirstPortion(benchmark::State &state)
 
 void BM_Save(benchmark::State &state)
 {
-    ConversionTables t;
-    LoadCodes(t);
-    const LoadedDocument doc = LoadDocument(t, pagePath());
+    editor::ConversionTables t;
+    editor::LoadCodes(t);
+    const editor::LoadedDocument doc = editor::LoadDocument(t, pagePath());
     const QString out = dir().filePath(QStringLiteral("saved.html"));
     const long before = peakKb();
     for (auto _ : state)
-        SaveDocument(t, out, doc.portions);
+        editor::SaveDocument(t, out, doc.portions);
     state.SetBytesProcessed(state.iterations() * QFile(pagePath()).size());
     state.counters["peak_growth_MB"] = double(peakKb() - before) / 1e3;
     if (textfile::readAll(out) != textfile::readAll(pagePath()))

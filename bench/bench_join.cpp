@@ -3,10 +3,10 @@
 // such as ":)" repeated throughout, every tenth utterance broken over two lines,
 // the mails spread over 20 A files. Lines per second are the input lines of the
 // stage; the growth of the peak resident set shows the memory a run needs.
-#include "Joining.h"
-#include "Module1.h"
-#include "Platform.h"
-#include "TextFile.h"
+#include "joining/Joining.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -148,9 +148,9 @@ void BM_StageAtoB(benchmark::State &state)
             QFile::remove(piece);
         QFile::remove(QStringLiteral("Zorvik.log"));
         state.ResumeTiming();
-        StageIO io;
+        joining::StageIO io;
         io.text = chat.aList;
-        if (RunA(m, platform, io))
+        if (joining::RunA(m, platform, io))
             state.SkipWithError("stage A to B stopped");
     }
     state.SetItemsProcessed(state.iterations() * chat.aLines);
@@ -162,19 +162,19 @@ void BM_StageBtoC(benchmark::State &state)
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
     QuietPlatform platform;
-    StageIO a;
+    joining::StageIO a;
     a.text = chat.aList;
-    RunA(m, platform, a);
-    JoinChoices choices;
+    joining::RunA(m, platform, a);
+    joining::JoinChoices choices;
     choices.keepPieces = true;
     choices.nameByStamp = true;
     choices.pagePrefix = QStringLiteral("czat-");
     const long before = peakKb();
     for (auto _ : state) {
-        JoiningState joining;
-        StageIO io;
+        joining::JoiningState joining;
+        joining::StageIO io;
         io.text = a.text;
-        RunB(m, platform, joining, choices, io);
+        joining::RunB(m, platform, joining, choices, io);
         if (!io.finished || joining.PageCount != 1)
             state.SkipWithError("stage B to C did not make one page");
         QFile::remove(QStringLiteral("Zorvik.log"));

@@ -2,7 +2,7 @@
 // A platform for fuzz targets: every box is answered at once with its default
 // (OK, Yes), nothing is shown, the clock stands still. It counts the boxes so a
 // target can tell whether a report was raised.
-#include "Platform.h"
+#include "common/Platform.h"
 
 class SilentPlatform final : public Platform {
 public:

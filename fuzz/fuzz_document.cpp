@@ -1,8 +1,8 @@
 // Loading any file into portions and saving it: no crash, every line is kept, and the
 // saved page loads again into the same number of lines and portions.
-#include "Document.h"
+#include "editor/Document.h"
 #include "FuzzDir.h"
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    static const ConversionTables tables = [] {
-        ConversionTables t;
-        LoadCodes(t);
+    static const editor::ConversionTables tables = [] {
+        editor::ConversionTables t;
+        editor::LoadCodes(t);
         return t;
     }();
     const QString path = fuzzDir().filePath(QStringLiteral("page.html"));
@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             std::abort();
     }
-    const LoadedDocument doc = LoadDocument(tables, path);
+    const editor::LoadedDocument doc = editor::LoadDocument(tables, path);
     if (doc.lineCount != textfile::splitLines(bytes).size())
         std::abort();
-    SaveDocument(tables, path, doc.portions);
+    editor::SaveDocument(tables, path, doc.portions);
     // References may decode to CR; the line count of the saved page is then larger, never smaller.
-    const LoadedDocument again = LoadDocument(tables, path);
+    const editor::LoadedDocument again = editor::LoadDocument(tables, path);
     if (again.lineCount < doc.lineCount)
         std::abort();
     return 0;

@@ -4,8 +4,8 @@
 // speaker line, plus one for text ahead of the first), each ending in LineEnd; and
 // every text line reaches the page unchanged.
 #include "FuzzDir.h"
-#include "GGConversion.h"
-#include "TextFile.h"
+#include "gg/GGConversion.h"
+#include "common/TextFile.h"
 
 #include <cstdlib>
 
@@ -17,16 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     const qsizetype nul = bytes.indexOf('\0');
     const QByteArray conversation = nul < 0 ? bytes : bytes.mid(nul + 1);
     writeOrAbort(inputPath, conversation);
-    QByteArray listText = nul < 0 ? LoadFile(inputPath) : bytes.left(nul);
+    QByteArray listText = nul < 0 ? gg::LoadFile(inputPath) : bytes.left(nul);
     // The list comes from a text box, whose lines end in CR LF; a lone CR there
     // would split a page line and is not what the window hands over.
     listText.replace("\r\n", "\n").replace('\r', ' ').replace("\n", "\r\n");
-    const QList<Speaker> speakers = SpeakersFromList(listText);
+    const QList<gg::Speaker> speakers = gg::SpeakersFromList(listText);
 
-    const GGTags tags;
+    const gg::GGTags tags;
     {
         textfile::OutputFile page(pagePath, textfile::OutputFile::Truncate);
-        ConvertGG(tags, speakers, inputPath, page);
+        gg::ConvertGG(tags, speakers, inputPath, page);
         page.close();
     }
     const QByteArray out = readOrAbort(pagePath);
@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     bool textAhead = false;
     QList<QByteArray> texts;
     for (const QByteArray &line : textfile::splitLines(conversation)) {
-        const QByteArray word = FirstWord(line);
+        const QByteArray word = gg::FirstWord(line);
         if (word.isEmpty())
             continue;
         bool named = false;
-        for (const Speaker &s : speakers)
+        for (const gg::Speaker &s : speakers)
             named = named || s.name == word;
         if (named) {
             ++utterances;

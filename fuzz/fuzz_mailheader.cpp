@@ -3,9 +3,9 @@
 // trimmed non-empty ones, and header lines that are the rest of the file byte for
 // byte. A description that is refused leaves HeaderCount 0.
 #include "FuzzDir.h"
-#include "MailHeader.h"
+#include "joining/MailHeader.h"
 #include "SilentPlatform.h"
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <cstdlib>
 
@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.MHPath = fuzzDir().filePath(QStringLiteral("Zorvik_MH.zvt"));
     writeOrAbort(m.MHPath, bytes);
     SilentPlatform platform;
-    MailHeader header;
+    joining::MailHeader header;
     // Left over from an earlier reading: must not survive this one.
     header.HeaderLines = {"stale"};
     header.HeaderCount = 1;
-    LoadMailHeader(m, platform, header);
+    joining::LoadMailHeader(m, platform, header);
 
     if (header.HeaderCount != header.HeaderLines.size() && header.HeaderCount != 0)
         std::abort();

@@ -4,8 +4,8 @@
 // as appended, trimmed and non-empty, the first piece's whole and in order; the
 // join point is the page's last line.
 #include "FuzzDir.h"
-#include "ManualJoin.h"
-#include "TextFile.h"
+#include "joining/ManualJoin.h"
+#include "common/TextFile.h"
 
 #include <cstdlib>
 
@@ -31,19 +31,19 @@ QByteArray expectedPiece(QByteArray text)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    const QString piecePath = fuzzDir().filePath(PieceFileName());
+    const QString piecePath = fuzzDir().filePath(joining::PieceFileName());
     const QString pagePath = fuzzDir().filePath(QStringLiteral("page.html"));
     const QList<QByteArray> parts =
         splitInput(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)), 4);
     writeOrAbort(pagePath, QByteArray());
 
     Module1 m;
-    ManualJoinState state;
+    joining::ManualJoinState state;
     QByteArray log;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         m.TextBuffer = parts.at(i);
         const int before = state.TotalLines;
-        const int appended = TakePiece(m, state, piecePath, pagePath, log);
+        const int appended = joining::TakePiece(m, state, piecePath, pagePath, log);
         if (!m.TextBuffer.isEmpty() || state.TotalLines != before + appended)
             std::abort();
 

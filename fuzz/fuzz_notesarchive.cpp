@@ -1,18 +1,18 @@
 // Reading the notes archive at the end of any bytes: no crash, no read outside the
 // bytes, and a verdict that agrees with the bytes.
-#include "NotesArchive.h"
+#include "viewer/NotesArchive.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const notes::ReadResult r = notes::readArchive(bytes);
-    const bool marked = size >= 8 && bytes.mid(bytes.size() - 8, 4) == notes::ArchiveMarker;
-    if ((r.status == notes::ReadResult::Status::NoArchive) == marked)
+    const viewer::ReadResult r = viewer::readArchive(bytes);
+    const bool marked = size >= 8 && bytes.mid(bytes.size() - 8, 4) == viewer::ArchiveMarker;
+    if ((r.status == viewer::ReadResult::Status::NoArchive) == marked)
         std::abort();
     qsizetype held = 0;
-    for (const notes::Note &note : r.notes)
+    for (const viewer::Note &note : r.notes)
         held += 4 + note.title.size() + note.text.size();
     if (held > bytes.size())
         std::abort();

@@ -2,12 +2,12 @@
 // encodes back to what was read, and writing a record over the file (where the
 // reader allows it) reads back as that record and keeps the bytes after it.
 #include "FuzzDir.h"
-#include "Settings.h"
+#include "frame/Settings.h"
 
 #include <cstdlib>
 
 namespace {
-bool same(const FontSettings &a, const FontSettings &b)
+bool same(const frame::FontSettings &a, const frame::FontSettings &b)
 {
     return a.Reserved == b.Reserved && a.FontName == b.FontName && a.FontSize == b.FontSize &&
            a.FontBold == b.FontBold && a.FontItalic == b.FontItalic && a.FontCharset == b.FontCharset;
@@ -20,38 +20,38 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     writeOrAbort(path, bytes);
 
-    const SettingsFile file = ReadSettingsFile(path);
-    const std::optional<FontSettings> decoded = DecodeFontSettings(bytes);
-    if ((file.state == SettingsFile::State::Read) != decoded.has_value())
+    const frame::SettingsFile file = frame::ReadSettingsFile(path);
+    const std::optional<frame::FontSettings> decoded = frame::DecodeFontSettings(bytes);
+    if ((file.state == frame::SettingsFile::State::Read) != decoded.has_value())
         std::abort();
-    if (file.state == SettingsFile::State::Missing || file.state == SettingsFile::State::Unreadable)
+    if (file.state == frame::SettingsFile::State::Missing || file.state == frame::SettingsFile::State::Unreadable)
         std::abort();
     if (decoded) {
         if (!same(file.record, *decoded))
             std::abort();
         // Texts within the encodable length come back unchanged.
         if (decoded->Reserved.size() <= 32767 && decoded->FontName.size() <= 32767) {
-            const std::optional<FontSettings> again = DecodeFontSettings(EncodeFontSettings(*decoded));
+            const std::optional<frame::FontSettings> again = frame::DecodeFontSettings(frame::EncodeFontSettings(*decoded));
             if (!again || !same(*again, *decoded))
                 std::abort();
         }
     }
 
     if (file.writable()) {
-        FontSettings record;
+        frame::FontSettings record;
         record.FontName = "Courier New";
         record.FontSize = 100000;
         record.FontBold = true;
         record.FontCharset = 238;
-        WriteSettingsFile(path, record);
-        const QByteArray encoded = EncodeFontSettings(record);
+        frame::WriteSettingsFile(path, record);
+        const QByteArray encoded = frame::EncodeFontSettings(record);
         const QByteArray after = readOrAbort(path);
         if (after.size() != std::max(bytes.size(), encoded.size()))
             std::abort();
         if (after.left(encoded.size()) != encoded || after.mid(encoded.size()) != bytes.mid(encoded.size()))
             std::abort();
-        const SettingsFile reread = ReadSettingsFile(path);
-        if (reread.state != SettingsFile::State::Read || !same(reread.record, record))
+        const frame::SettingsFile reread = frame::ReadSettingsFile(path);
+        if (reread.state != frame::SettingsFile::State::Read || !same(reread.record, record))
             std::abort();
     }
     return 0;

@@ -3,9 +3,9 @@
 // and holds as many lines as the report's last line for it says, each ending in
 // "<br>", and the run leaves no file behind but its pieces.
 #include "FuzzDir.h"
-#include "Joining.h"
+#include "joining/Joining.h"
 #include "SilentPlatform.h"
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.LogPath = QStringLiteral("/dev/null");
     m.MHPath = dir + QStringLiteral("/files/Zorvik_MH.zvt");
     SilentPlatform platform;
-    StageIO io;
+    joining::StageIO io;
     io.text = "1 A-1.txt\r\n";
-    const bool failed = RunA(m, platform, io);
+    const bool failed = joining::RunA(m, platform, io);
 
     if (readOrAbort(QStringLiteral("A-1.txt")) != bytes)
         std::abort();

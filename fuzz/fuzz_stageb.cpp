@@ -4,9 +4,9 @@
 // exactly the lines its totals line counts; the message tells the pieces and pages;
 // the pieces are gone or kept as chosen, and nothing else is left behind.
 #include "FuzzDir.h"
-#include "Joining.h"
+#include "joining/Joining.h"
 #include "SilentPlatform.h"
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QSet>
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.THPath = dir + QStringLiteral("/files/Zorvik_TH-czat.zvt");
     m.TTPath = dir + QStringLiteral("/files/Zorvik_TT.zvt");
     SilentPlatform platform;
-    JoiningState state;
-    JoinChoices choices;
+    joining::JoiningState state;
+    joining::JoinChoices choices;
     choices.keepPieces = choice & 1;
     choices.nameByStamp = choice & 2;
     choices.pagePrefix = QStringLiteral("czat-");
-    StageIO io;
+    joining::StageIO io;
     io.text = list;
-    RunB(m, platform, state, choices, io);
+    joining::RunB(m, platform, state, choices, io);
 
     if (!io.finished || platform.boxes != 0)
         std::abort();

@@ -1,13 +1,13 @@
 // zorvik-join: the automatic joining of Zorvik without its window, for scripts and
 // mail filters. The current directory is the data directory.
-#include "Cp1250.h"
-#include "FileList.h"
-#include "Joining.h"
-#include "Module1.h"
-#include "Platform.h"
-#include "Startup.h"
-#include "Templates.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "joining/FileList.h"
+#include "joining/Joining.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "frame/Startup.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,7 +149,7 @@ int usageError(const QString &problem)
     return 2;
 }
 
-void printReport(const StageIO &io)
+void printReport(const joining::StageIO &io)
 {
     if (!io.listAccepted)
         return;
@@ -182,8 +182,8 @@ int main(int argc, char *argv[])
     if (!QFileInfo(filesDir).isDir())
         return usageError(QStringLiteral("not a directory: ") + filesDir);
     m.FilesDir = withTrailingSeparator(QDir::toNativeSeparators(filesDir));
-    SetFixedPaths(m);
-    CreateTHList(m);
+    frame::SetFixedPaths(m);
+    templates::CreateTHList(m);
     if (!options.header.isEmpty()) {
         qsizetype index = m.THIds.indexOf(options.header);
         for (qsizetype i = 0; index < 0 && i < m.THIds.size(); ++i) {
@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("unknown header id: ") + options.header + QStringLiteral(" (known: ") +
                               m.THIds.join(QStringLiteral(", ")) + QLatin1Char(')'));
         m.THIndex = static_cast<int>(index);
-        SetTHPath(m);
+        templates::SetTHPath(m);
     }
 
     const bool runA = options.stage.contains(QLatin1Char('a'));
@@ -208,15 +208,15 @@ int main(int argc, char *argv[])
                               failure.description);
         }
     } else {
-        const FileListing listing = ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
+        const joining::FileListing listing = joining::ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
         for (const QString &name : listing.renameFailures)
             printErr(QStringLiteral("zorvik-join: cannot replace the blanks in ") + name + QLatin1Char('\n'));
         list = listing.text;
     }
 
     ConsolePlatform platform;
-    JoiningState state;
-    JoinChoices choices;
+    joining::JoiningState state;
+    joining::JoinChoices choices;
     choices.keepPieces = options.keepPieces;
     choices.nameByStamp = options.stampNames;
     choices.pagePrefix = m.THIds.value(m.THIndex) + QLatin1Char('-');
@@ -225,18 +225,18 @@ int main(int argc, char *argv[])
     QString message;
     QByteArray text = list;
     if (runA) {
-        StageIO io;
+        joining::StageIO io;
         io.text = text;
-        stopped = RunA(m, platform, io);
+        stopped = joining::RunA(m, platform, io);
         printReport(io);
         text = io.text;
         message = io.message;
     }
     if (runB && !stopped) {
-        StageIO io;
+        joining::StageIO io;
         io.text = text;
         io.message = message;
-        RunB(m, platform, state, choices, io);
+        joining::RunB(m, platform, state, choices, io);
         printReport(io);
         stopped = !io.finished;
         // The one-click run shows both stages' messages.

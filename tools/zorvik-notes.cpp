@@ -18,9 +18,9 @@
 // is a control character (tabs included), or the title or text exceeds 32767 bytes.
 //
 // Exit status: 0 done, 1 an error (message on standard error), 2 wrong usage.
-#include "Cp1250.h"
-#include "NotesArchive.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "viewer/NotesArchive.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ QByteArray encodeLine(const QString &line, const QString &where) {
     return out;
 }
 
-notes::Note readNoteFile(const QString &path) {
+viewer::Note readNoteFile(const QString &path) {
     const QString name = QFileInfo(path).fileName();
     QByteArray raw;
     try {
@@ -93,7 +93,7 @@ notes::Note readNoteFile(const QString &path) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
 
-    notes::Note note;
+    viewer::Note note;
     note.title = encodeLine(lines.value(0), name + QStringLiteral(":1"));
     if (note.title.isEmpty())
         throw Failure{QStringLiteral("%1:1: the title is empty").arg(name)};
@@ -120,14 +120,14 @@ QByteArray buildArchive(const QString &notesDir, int &count) {
 
     QByteArray records;
     for (const QString &name : names) {
-        const notes::Note note = readNoteFile(dir.filePath(name));
+        const viewer::Note note = readNoteFile(dir.filePath(name));
         appendInt16(records, int(note.title.size()));
         records += note.title;
         appendInt16(records, int(note.text.size()));
         records += note.text;
     }
     count = int(names.size());
-    QByteArray archive = records + notes::ArchiveMarker;
+    QByteArray archive = records + viewer::ArchiveMarker;
     appendInt32(archive, qint32(records.size()));
     return archive;
 }
@@ -141,7 +141,7 @@ QByteArray programImage(const QString &viewer) {
         throw Failure{QStringLiteral("%1: %2 (%3)").arg(viewer, f.description).arg(f.number)};
     }
     try {
-        const qint64 start = notes::archiveStart(file);
+        const qint64 start = viewer::archiveStart(file);
         if (start < 0)
             throw Failure{QStringLiteral("%1: ends in a damaged notes archive (its length does not fit the file); "
                                          "not guessing where the program ends")
@@ -174,17 +174,17 @@ int pack(const QString &viewer, const QString &notesDir, const QString &output) 
 }
 
 int list(const QString &path) {
-    const notes::ReadResult result = notes::readArchiveFile(path);
-    if (result.status == notes::ReadResult::Status::NoArchive) {
+    const viewer::ReadResult result = viewer::readArchiveFile(path);
+    if (result.status == viewer::ReadResult::Status::NoArchive) {
         printErr(QStringLiteral("%1: carries no notes archive (the marker \"zvqm\" is not 8 bytes before its end)")
                      .arg(path));
         return 1;
     }
     int number = 0;
-    for (const notes::Note &note : result.notes)
+    for (const viewer::Note &note : result.notes)
         std::printf("%3d %6lld  %s\n", ++number, static_cast<long long>(note.text.size()),
                     cp1250::toUnicode(note.title).toUtf8().constData());
-    if (result.status == notes::ReadResult::Status::Failed) {
+    if (result.status == viewer::ReadResult::Status::Failed) {
         printErr(QStringLiteral("%1: damaged notes archive after %2 notes: %3 (%4)")
                      .arg(path)
                      .arg(number)

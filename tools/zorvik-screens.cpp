@@ -5,20 +5,20 @@
 //
 // Usage: zorvik-screens EXAMPLES_DIR OUTPUT_DIR ZORVIKHELP
 // Run it with QT_QPA_PLATFORM=offscreen; `make screenshots` does.
-#include "ClickableLabel.h"
-#include "Cp1250.h"
-#include "Form1.h"
-#include "Jobs.h"
-#include "Module1.h"
-#include "PictureButton.h"
-#include "Platform.h"
-#include "frmE.h"
-#include "frmFile.h"
-#include "frmFont.h"
-#include "frmGG.h"
-#include "frmGetMail.h"
-#include "frmMain.h"
-#include "frmR.h"
+#include "frame/ClickableLabel.h"
+#include "common/Cp1250.h"
+#include "viewer/Form1.h"
+#include "app/Jobs.h"
+#include "common/Module1.h"
+#include "joining/PictureButton.h"
+#include "common/Platform.h"
+#include "templates/frmE.h"
+#include "editor/frmFile.h"
+#include "editor/frmFont.h"
+#include "gg/frmGG.h"
+#include "joining/frmGetMail.h"
+#include "editor/frmMain.h"
+#include "joining/frmR.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -190,7 +190,7 @@ int main(int argc, char *argv[]) {
 
     ScreenPlatform platform;
     Module1 module1;
-    JoiningState joining;
+    joining::JoiningState joining;
     frmMain main(module1, platform, QFileInfo(helpProgram).absolutePath());
     WireJobs(main, module1, platform, joining);
     main.Form_Load(QString());

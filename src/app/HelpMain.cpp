@@ -1,6 +1,6 @@
 // ZorvikHelp: shows the notes carried at the end of its own executable file.
-#include "DesktopPlatform.h"
-#include "Form1.h"
+#include "frame/DesktopPlatform.h"
+#include "viewer/Form1.h"
 
 #include <QApplication>
 #include <QFileInfo>

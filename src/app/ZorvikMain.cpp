@@ -1,8 +1,8 @@
 // Zorvik: the chat transcript editor and page maker.
-#include "DesktopPlatform.h"
-#include "Jobs.h"
-#include "Module1.h"
-#include "frmMain.h"
+#include "frame/DesktopPlatform.h"
+#include "app/Jobs.h"
+#include "common/Module1.h"
+#include "editor/frmMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
 
     DesktopPlatform platform;
     Module1 module1;
-    JoiningState joining;
+    joining::JoiningState joining;
     frmMain window(module1, platform, QDir::toNativeSeparators(QApplication::applicationDirPath()));
     // Wired before the load step, which may open the joining window for a mail file.
     WireJobs(window, module1, platform, joining);

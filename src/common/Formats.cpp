@@ -1,6 +1,8 @@
-#include "Formats.h"
+#include "common/Formats.h"
 
 #include <QDir>
+
+namespace formats {
 
 QString dateTimeText(const QLocale &locale, const QDateTime &when)
 {
@@ -23,3 +25,5 @@ QString currentDirText()
 {
     return QDir::toNativeSeparators(QDir::currentPath());
 }
+
+} // namespace formats

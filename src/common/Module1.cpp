@@ -1,6 +1,6 @@
-#include "Module1.h"
+#include "common/Module1.h"
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "WidgetText.h"
+#include "common/WidgetText.h"
 
-#include "Cp1250.h"
+#include "common/Cp1250.h"
 
 namespace widgettext {
 namespace {

@@ -5,7 +5,7 @@
 // U+240D and U+2400, so they neither break lines nor hide the text after them.
 // Going back, any line break of the box (LF, U+2028, U+2029) becomes CR LF, and a
 // character Windows-1250 cannot hold becomes a decimal numeric character reference.
-#include "Cp1250.h"
+#include "common/Cp1250.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,6 @@
-#include "Conversion.h"
+#include "editor/Conversion.h"
+
+namespace editor {
 
 namespace {
 constexpr int kFirstCode = 260;
@@ -110,3 +112,5 @@ QByteArray ConvertToUnicode(const ConversionTables &t, const QByteArray &text)
     out.append(s + run, n - run);
     return out;
 }
+
+} // namespace editor

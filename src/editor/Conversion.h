@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace editor {
+
 struct ConversionTables {
     // KeyMap[key code][shift state]: shift state 1 Shift + 2 Ctrl + 4 Alt; 0 = no mapping,
     // otherwise the byte of the character to type. Key codes are the letter keys' (A = 65).
@@ -25,3 +27,5 @@ QByteArray ConvertFromUnicode(const ConversionTables &tables, const QByteArray &
 
 // Encodes a text: every byte with a ByteToCode entry becomes "&#" value ";".
 QByteArray ConvertToUnicode(const ConversionTables &tables, const QByteArray &text);
+
+} // namespace editor

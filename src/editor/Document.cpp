@@ -1,9 +1,11 @@
-#include "Document.h"
+#include "editor/Document.h"
 
-#include "Formats.h"
-#include "TextFile.h"
+#include "common/Formats.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
+
+namespace editor {
 
 LoadedDocument LoadDocument(const ConversionTables &tables, const QString &path)
 {
@@ -49,6 +51,8 @@ void SaveDocument(const ConversionTables &tables, const QString &path, const QLi
 
 QString FileLabelText(const QLocale &locale, const QString &path, const LoadedDocument &doc)
 {
-    return path + QStringLiteral("  ") + groupedNumber(locale, doc.size) + QStringLiteral("  ") +
-           dateTimeText(locale, doc.modified);
+    return path + QStringLiteral("  ") + formats::groupedNumber(locale, doc.size) + QStringLiteral("  ") +
+           formats::dateTimeText(locale, doc.modified);
 }
+
+} // namespace editor

@@ -1,13 +1,15 @@
 #pragma once
 // A page held in portions of at most 100 lines. Loading decodes every line and ends
 // it with CR LF; saving encodes each portion and writes them one after the other.
-#include "Conversion.h"
+#include "editor/Conversion.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
+
+namespace editor {
 
 constexpr int kLinesPerPortion = 100;
 
@@ -28,3 +30,5 @@ void SaveDocument(const ConversionTables &tables, const QString &path, const QLi
 
 // "path  size  date time": the size with the locale's thousands separators.
 QString FileLabelText(const QLocale &locale, const QString &path, const LoadedDocument &doc);
+
+} // namespace editor

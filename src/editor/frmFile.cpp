@@ -1,9 +1,9 @@
-#include "frmFile.h"
+#include "editor/frmFile.h"
 
-#include "Formats.h"
-#include "Reports.h"
-#include "TextFile.h"
-#include "Twips.h"
+#include "common/Formats.h"
+#include "frame/Reports.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -76,7 +76,7 @@ QStringList ListMatchingFiles(const QString &dir, const QString &pattern)
 frmFile::frmFile(Module1 &m, QWidget *parent) : QDialog(parent), m_(m)
 {
     setObjectName(QStringLiteral("frmFile"));
-    setWindowTitle(currentDirText());
+    setWindowTitle(formats::currentDirText());
 
     txtA = new QLineEdit(this);
     txtA->setObjectName(QStringLiteral("txtA"));
@@ -200,6 +200,6 @@ void ChooseDocument(Module1 &m, Platform &platform, QWidget *parent, const std::
         m.DocPath = ChooseFile(m, platform, parent, m.DocPath, QStringLiteral("*.html"));
         fileLoad();
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
+        frame::ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
     }
 }

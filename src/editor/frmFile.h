@@ -3,8 +3,8 @@
 // types a name. The caller hands a name in through ChosenFile and the pattern of the
 // names to list through ChooserPattern; whichever way the window is closed, the name
 // box with its outer blanks removed is the answer, left in ChosenFile.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QDialog>
 

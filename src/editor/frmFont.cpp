@@ -1,9 +1,9 @@
-#include "frmFont.h"
+#include "editor/frmFont.h"
 
-#include "Look.h"
+#include "frame/Look.h"
 
-#include "Twips.h"
-#include "frmMain.h"
+#include "common/Twips.h"
+#include "editor/frmMain.h"
 
 #include <QFontDatabase>
 #include <QLabel>

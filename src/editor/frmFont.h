@@ -1,7 +1,7 @@
 #pragma once
 // The font dialog: face, style and character set of the font of the text box in
 // use. OK applies the choice; closing the dialog any other way changes nothing.
-#include "Platform.h"
+#include "common/Platform.h"
 
 #include <QDialog>
 

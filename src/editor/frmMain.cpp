@@ -1,19 +1,19 @@
-#include "frmMain.h"
+#include "editor/frmMain.h"
 
-#include "Look.h"
+#include "frame/Look.h"
 
-#include "ClickableLabel.h"
-#include "Cp1250.h"
-#include "Document.h"
-#include "Formats.h"
-#include "ProgramInfo.h"
-#include "Reports.h"
-#include "Startup.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "Twips.h"
-#include "WidgetText.h"
-#include "frmFont.h"
+#include "frame/ClickableLabel.h"
+#include "common/Cp1250.h"
+#include "editor/Document.h"
+#include "common/Formats.h"
+#include "frame/ProgramInfo.h"
+#include "frame/Reports.h"
+#include "frame/Startup.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
+#include "editor/frmFont.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -223,27 +223,27 @@ void frmMain::buildMenu()
 
 void frmMain::Form_Load(const QString &argument)
 {
-    InitModule(m_);
+    frame::InitModule(m_);
     setWindowTitle(m_.ProgramTitle);
-    SetDirAndFiles(m_, platform_, argument, programDir_);
-    lblDir->setText(currentDirText());
+    frame::SetDirAndFiles(m_, platform_, argument, programDir_);
+    lblDir->setText(formats::currentDirText());
     IniFileLoad();
-    LoadCodes(Tables);
+    editor::LoadCodes(Tables);
     SetFontToolTip();
     CreateMenuTH();
-    switch (DispatchOnDocPath(m_)) {
-    case StartAction::LoadPage:
+    switch (frame::DispatchOnDocPath(m_)) {
+    case frame::StartAction::LoadPage:
         try {
             FileLoad();
         } catch (const textfile::FileFailure &error) {
-            ReportError(m_, platform_, QStringLiteral("When loading file: "), m_.DocPath, error);
+            frame::ReportError(m_, platform_, QStringLiteral("When loading file: "), m_.DocPath, error);
         }
         break;
-    case StartAction::JoinSentFile:
+    case frame::StartAction::JoinSentFile:
         // Runs the joining window once it is wired; until then SentFile just waits.
         mnuFileCreatePF->trigger();
         break;
-    case StartAction::Nothing:
+    case frame::StartAction::Nothing:
         break;
     }
 }
@@ -262,8 +262,8 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::IniFileLoad()
 {
-    settingsFile_ = ReadSettingsFile(m_.IniPath);
-    if (settingsFile_.state != SettingsFile::State::Read)
+    settingsFile_ = frame::ReadSettingsFile(m_.IniPath);
+    if (settingsFile_.state != frame::SettingsFile::State::Read)
         return;
     FontSettings_ = settingsFile_.record;
     if (!FontSettings_.Reserved.isEmpty())
@@ -293,7 +293,7 @@ void frmMain::IniFileWrite()
     FontSettings_.FontItalic = font.italic();
     FontSettings_.FontCharset = static_cast<qint16>(txtCharset_[CST]);
     try {
-        WriteSettingsFile(m_.IniPath, FontSettings_);
+        frame::WriteSettingsFile(m_.IniPath, FontSettings_);
     } catch (const textfile::FileFailure &) {
         // The program is closing; the font is simply not remembered this time.
     }
@@ -332,9 +332,9 @@ void frmMain::FileLoad()
         LoadingText = false;
         lblFile->setText(label);
     };
-    LoadedDocument doc;
+    editor::LoadedDocument doc;
     try {
-        doc = LoadDocument(Tables, m_.DocPath);
+        doc = editor::LoadDocument(Tables, m_.DocPath);
     } catch (const textfile::FileFailure &) {
         // Nothing of another document may stay on show under this name.
         emptyEditor(m_.DocPath);
@@ -344,7 +344,7 @@ void frmMain::FileLoad()
         emptyEditor(m_.DocPath);
         return;
     }
-    const QString label = FileLabelText(platform_.locale(), m_.DocPath, doc);
+    const QString label = editor::FileLabelText(platform_.locale(), m_.DocPath, doc);
     if (doc.portions.isEmpty()) {
         // A file without lines: an empty editor rather than the text of the last one.
         emptyEditor(label);
@@ -375,7 +375,7 @@ void frmMain::lstA_Click(int index)
         PortionChanged = false;
     } catch (const std::bad_alloc &) {
         LoadingText = false;
-        ReportError(m_, platform_, QStringLiteral("When loading text: "), QString::number(index),
+        frame::ReportError(m_, platform_, QStringLiteral("When loading text: "), QString::number(index),
                     textfile::FileFailure::fromErrno(ENOMEM));
     }
 }
@@ -405,10 +405,10 @@ bool frmMain::Save()
     imgA->hide();
     repaint();
     try {
-        SaveDocument(Tables, m_.DocPath, Portions);
+        editor::SaveDocument(Tables, m_.DocPath, Portions);
     } catch (const textfile::FileFailure &error) {
         imgA->show();
-        ReportError(m_, platform_, QStringLiteral("When writing file: "), m_.DocPath, error);
+        frame::ReportError(m_, platform_, QStringLiteral("When writing file: "), m_.DocPath, error);
         return false;
     }
     PortionChanged = false;
@@ -494,7 +494,7 @@ void frmMain::imgWw_Click()
         txtA[old]->show();
         CST = old;
         LoadingText = false;
-        ReportError(m_, platform_, QStringLiteral("When changing word wrap"), QString::number(next),
+        frame::ReportError(m_, platform_, QStringLiteral("When changing word wrap"), QString::number(next),
                     textfile::FileFailure::fromErrno(ENOMEM));
         return;
     }
@@ -526,7 +526,7 @@ void frmMain::imgFind_Click()
                                  Platform::Buttons::Ok);
         }
     } catch (const std::bad_alloc &) {
-        ReportError(m_, platform_, QStringLiteral("When finding string: "), FindText,
+        frame::ReportError(m_, platform_, QStringLiteral("When finding string: "), FindText,
                     textfile::FileFailure::fromErrno(ENOMEM));
     }
     box->setFocus();
@@ -624,19 +624,19 @@ void frmMain::Form_Resize()
 
 void frmMain::imgInfo_Click()
 {
-    platform_.messageBox(InformationText(m_, programDir_), Platform::Icon::None, Platform::Buttons::Ok);
+    platform_.messageBox(frame::InformationText(m_, programDir_), Platform::Icon::None, Platform::Buttons::Ok);
 }
 
 void frmMain::imgHelp_Click()
 {
-    RunHelp(m_, platform_);
+    frame::RunHelp(m_, platform_);
 }
 
 // ---------------------------------------------------------------- the header menu and the jobs
 
 void frmMain::CreateMenuTH()
 {
-    CreateTHList(m_);
+    templates::CreateTHList(m_);
     // Entry 0 is the design's; the others are made anew from the list.
     while (mnuFileTH.size() > 1)
         delete mnuFileTH.takeLast();

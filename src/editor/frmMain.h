@@ -5,10 +5,10 @@
 //
 // The job entries of the File menu and the click on lblFile stay disabled until
 // their handler is wired with wireMenuEntry, wireTHEntries or wireFileLabel.
-#include "Conversion.h"
-#include "Module1.h"
-#include "Platform.h"
-#include "Settings.h"
+#include "editor/Conversion.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "frame/Settings.h"
 
 #include <QFont>
 #include <QIcon>
@@ -90,8 +90,8 @@ public:
     int CST = 0;
     bool LoadingText = false;
     QString FindText;
-    ConversionTables Tables;
-    FontSettings FontSettings_;
+    editor::ConversionTables Tables;
+    frame::FontSettings FontSettings_;
 
     // Controls.
     QToolButton *imgA;
@@ -147,7 +147,7 @@ private:
     Module1 &m_;
     Platform &platform_;
     QString programDir_;
-    SettingsFile settingsFile_;
+    frame::SettingsFile settingsFile_;
     int txtCharset_[2] = {238, 0};
     std::function<void(int)> thHandler_;
 

@@ -1,4 +1,4 @@
-#include "ClickableLabel.h"
+#include "frame/ClickableLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

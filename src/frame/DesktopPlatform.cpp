@@ -1,4 +1,4 @@
-#include "DesktopPlatform.h"
+#include "frame/DesktopPlatform.h"
 
 #include <QApplication>
 #include <QDialog>

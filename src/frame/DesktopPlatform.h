@@ -1,7 +1,7 @@
 #pragma once
 // The real platform: Qt message boxes and input box, the system beep, modal
 // windows, the system clock and locale, and detached processes.
-#include "Platform.h"
+#include "common/Platform.h"
 
 class DesktopPlatform final : public Platform {
 public:

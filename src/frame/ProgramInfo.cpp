@@ -1,9 +1,11 @@
-#include "ProgramInfo.h"
+#include "frame/ProgramInfo.h"
 
-#include "Formats.h"
-#include "Reports.h"
+#include "common/Formats.h"
+#include "frame/Reports.h"
 
 #include <QDir>
+
+namespace frame {
 
 namespace {
 QString withoutTrailingSeparator(const QString &dir)
@@ -21,7 +23,7 @@ QString InformationText(const Module1 &m, const QString &programDir)
     const QChar lf = QLatin1Char('\n');
     return QStringLiteral("Program ") + m.ProgramTitle + lf + QStringLiteral("Located in: ") +
            withoutTrailingSeparator(programDir) + lf + QStringLiteral("Files in: ") + m.FilesDir + lf +
-           QStringLiteral("Data in: ") + currentDirText() + lf + lf +
+           QStringLiteral("Data in: ") + formats::currentDirText() + lf + lf +
            QStringLiteral("Zorvik is made by the Zorvik developers, 2026.");
 }
 
@@ -33,3 +35,5 @@ void RunHelp(Module1 &m, Platform &platform)
         ReportError(m, platform, QStringLiteral("When loading help: "), m.HelpCommand,
                     textfile::FileFailure(number, description));
 }
+
+} // namespace frame

@@ -1,7 +1,9 @@
-#include "Reports.h"
+#include "frame/Reports.h"
 
-#include "Cp1250.h"
-#include "Formats.h"
+#include "common/Cp1250.h"
+#include "common/Formats.h"
+
+namespace frame {
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -10,8 +12,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 QByteArray LogStampLine(Module1 &m, Platform &platform)
 {
     const QString stamp = QStringLiteral("=== ") + m.ProgramTitle + QStringLiteral("  ") +
-                          dateTimeText(platform.locale(), platform.now()) + QStringLiteral("  ") +
-                          currentDirText() + QStringLiteral(" ===");
+                          formats::dateTimeText(platform.locale(), platform.now()) + QStringLiteral("  ") +
+                          formats::currentDirText() + QStringLiteral(" ===");
     return cp1250::fromUnicode(stamp);
 }
 
@@ -43,3 +45,5 @@ void ReportProblem(Module1 &m, Platform &platform, const QString &first, const Q
     platform.messageBox(message, Platform::Icon::Warning, Platform::Buttons::Ok);
     WriteLog(m, platform, cp1250::fromUnicode(QStringLiteral("=! ") + message + kCrLf + QStringLiteral("!!") + kCrLf));
 }
+
+} // namespace frame

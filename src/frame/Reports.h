@@ -2,12 +2,14 @@
 // The log and the two report routines. A report shows its message box first and
 // writes the log entry after the user has closed it. A log that cannot be written
 // is passed over: the user has already seen the message.
-#include "Module1.h"
-#include "Platform.h"
-#include "TextFile.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
 
 #include <QByteArray>
 #include <QString>
+
+namespace frame {
 
 // The stamp line: "=== " title, two blanks, now, two blanks, the current directory, " ===".
 QByteArray LogStampLine(Module1 &m, Platform &platform);
@@ -20,3 +22,5 @@ void ReportError(Module1 &m, Platform &platform, const QString &first, const QSt
                  const textfile::FileFailure &error);
 // first, CR LF, second; warning box; "=! " entry.
 void ReportProblem(Module1 &m, Platform &platform, const QString &first, const QString &second);
+
+} // namespace frame

@@ -1,12 +1,14 @@
-#include "Settings.h"
+#include "frame/Settings.h"
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
+
+namespace frame {
 
 namespace {
 constexpr qsizetype kMaxText = 32767;
@@ -156,3 +158,5 @@ void WriteSettingsFile(const QString &path, const FontSettings &record)
         throw textfile::FileFailure::fromDevice(file);
     file.close();
 }
+
+} // namespace frame

@@ -22,6 +22,8 @@
 
 #include <optional>
 
+namespace frame {
+
 struct FontSettings {
     QByteArray Reserved;
     QByteArray FontName;
@@ -57,3 +59,5 @@ SettingsFile ReadSettingsFile(const QString &path);
 // Writes the record over the first bytes of the file, creating it when missing and
 // keeping whatever lies after the record. Throws textfile::FileFailure.
 void WriteSettingsFile(const QString &path, const FontSettings &record);
+
+} // namespace frame

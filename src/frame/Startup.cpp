@@ -1,10 +1,12 @@
-#include "Startup.h"
+#include "frame/Startup.h"
 
-#include "Formats.h"
-#include "TextFile.h"
+#include "common/Formats.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace frame {
 
 namespace {
 
@@ -48,7 +50,7 @@ void chooseDataDirectory(Module1 &m, Platform &platform)
         const QString answer = platform.inputBox(QStringLiteral("Select a different name for a Data Directory"), candidate);
         if (answer.isEmpty()) {
             platform.messageBox(QStringLiteral("Data Directory not created, files will be written to:\n") +
-                                    currentDirText(),
+                                    formats::currentDirText(),
                                 Platform::Icon::Information, Platform::Buttons::Ok);
             return;
         }
@@ -60,7 +62,7 @@ void chooseDataDirectory(Module1 &m, Platform &platform)
 
 void InitModule(Module1 &m)
 {
-    m.ProgramTitle = QStringLiteral("Zorvik 5.1.26");
+    m.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
     m.LogPath = QStringLiteral("Zorvik.log");
 }
 
@@ -88,7 +90,7 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
         const QString directory = p > 0 ? arg.left(p) : rootOfCurrentDrive();
         if (!QDir::setCurrent(directory)) {
             platform.messageBox(QStringLiteral("Cannot enter the directory:\n") + directory +
-                                    QStringLiteral("\nFiles will be written to:\n") + currentDirText(),
+                                    QStringLiteral("\nFiles will be written to:\n") + formats::currentDirText(),
                                 Platform::Icon::Warning, Platform::Buttons::Ok);
         }
     } else {
@@ -123,3 +125,5 @@ StartAction DispatchOnDocPath(Module1 &m)
     }
     return StartAction::Nothing;
 }
+
+} // namespace frame

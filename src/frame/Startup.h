@@ -1,10 +1,12 @@
 #pragma once
 // Start-up: the program's title and log, the three directories and the fixed paths
 // from the command line, and what to do with the file named there.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QString>
+
+namespace frame {
 
 // ProgramTitle and LogPath.
 void InitModule(Module1 &m);
@@ -22,3 +24,5 @@ enum class StartAction { LoadPage, JoinSentFile, Nothing };
 // Looks at DocPath's extension: a page is loaded; a ".txt" file moves to SentFile
 // (DocPath becomes "") and is joined; anything else is left alone.
 StartAction DispatchOnDocPath(Module1 &m);
+
+} // namespace frame

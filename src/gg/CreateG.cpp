@@ -1,10 +1,10 @@
-#include "CreateG.h"
+#include "gg/CreateG.h"
 
-#include "Reports.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "WidgetText.h"
-#include "frmGG.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
+#include "gg/frmGG.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,12 +12,12 @@
 void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad)
 {
     try {
-        if (ConfirmNewFile(platform, m.DocPath))
+        if (templates::ConfirmNewFile(platform, m.DocPath))
             return;
         m.DateText = platform.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         {
             textfile::OutputFile page(m.DocPath, textfile::OutputFile::Truncate);
-            CopyTemplate(m, m.GHPath, page);
+            templates::CopyTemplate(m, m.GHPath, page);
             page.close();
         }
         {
@@ -27,12 +27,12 @@ void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::functio
         }
         {
             textfile::OutputFile page(m.DocPath, textfile::OutputFile::Append);
-            CopyTemplate(m, m.GTPath, page);
+            templates::CopyTemplate(m, m.GTPath, page);
             page.close();
         }
         fileLoad();
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m, platform, QStringLiteral("When creating G: "), m.GGPath + QStringLiteral("\r\n") + m.DocPath,
+        frame::ReportError(m, platform, QStringLiteral("When creating G: "), m.GGPath + QStringLiteral("\r\n") + m.DocPath,
                     failure);
     }
 }
@@ -47,12 +47,12 @@ void CreateGC(Module1 &m, Platform &platform, QWidget *parent, const std::functi
             return;
         }
         QString name = QStringLiteral("gg.txt");
-        if (ConfirmNewFile(platform, name))
+        if (templates::ConfirmNewFile(platform, name))
             return;
         m.GGPath = name;
         textfile::replaceFile(m.GGPath, text + textfile::CRLF);
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m, platform, QStringLiteral("When creating GC: "), m.DocPath, failure);
+        frame::ReportError(m, platform, QStringLiteral("When creating GC: "), m.DocPath, failure);
         return;
     }
     CreateG(m, platform, parent, fileLoad);

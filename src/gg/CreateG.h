@@ -1,8 +1,8 @@
 #pragma once
 // The main window's GG commands. Both replace the document without asking about
 // unsaved changes; the overwrite questions are their only questions.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <functional>
 

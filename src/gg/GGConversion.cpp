@@ -1,6 +1,8 @@
-#include "GGConversion.h"
+#include "gg/GGConversion.h"
 
 #include <QSet>
+
+namespace gg {
 
 QByteArray FirstWord(const QByteArray &line)
 {
@@ -91,3 +93,5 @@ void ConvertGG(const GGTags &tags, const QList<Speaker> &speakers, const QString
     }
     PossiblyWrite(tags, page, pending);
 }
+
+} // namespace gg

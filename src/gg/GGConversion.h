@@ -5,11 +5,13 @@
 // the speaker's alias in bold in the colour of its set, then every text line after
 // one blank, then LineEnd. Input lines are read by the common text-file rules;
 // any bytes are accepted, and a line that names no listed speaker is text.
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+namespace gg {
 
 struct Speaker {
     QByteArray name;
@@ -51,3 +53,5 @@ void PossiblyWrite(const GGTags &tags, textfile::OutputFile &page, const QByteAr
 // Appends the page lines of the input to the open page. Throws textfile::FileFailure.
 void ConvertGG(const GGTags &tags, const QList<Speaker> &speakers, const QString &inputPath,
                textfile::OutputFile &page);
+
+} // namespace gg

@@ -1,12 +1,12 @@
-#include "frmGG.h"
+#include "gg/frmGG.h"
 
-#include "Look.h"
+#include "frame/Look.h"
 
-#include "Reports.h"
-#include "TextFile.h"
-#include "Twips.h"
-#include "WidgetText.h"
-#include "frmFile.h"
+#include "frame/Reports.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
+#include "editor/frmFile.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,13 +77,13 @@ void frmGG::FormLoad()
 {
     setWindowTitle(QStringLiteral("Convert from GG"));
     showFile();
-    tags_ = GGTags{};
+    tags_ = gg::GGTags{};
     LoadFile();
 }
 
 void frmGG::LoadFile()
 {
-    txtN->setPlainText(widgettext::toWidget(::LoadFile(m_.GGPath)));
+    txtN->setPlainText(widgettext::toWidget(gg::LoadFile(m_.GGPath)));
 }
 
 void frmGG::chooseFile()
@@ -97,7 +97,7 @@ void frmGG::chooseFile()
         LoadFile();
     } catch (const textfile::FileFailure &failure) {
         txtN->clear();
-        ReportError(m_, platform_, QStringLiteral("When creating G: "), m_.GGPath + QStringLiteral("\r\n") + m_.DocPath,
+        frame::ReportError(m_, platform_, QStringLiteral("When creating G: "), m_.GGPath + QStringLiteral("\r\n") + m_.DocPath,
                     failure);
     }
 }
@@ -106,13 +106,13 @@ void frmGG::convert()
 {
     const QByteArray list = widgettext::fromWidget(txtN->toPlainText());
     if (!textfile::trimBlanks(list).isEmpty()) {
-        Speakers = SpeakersFromList(list);
+        Speakers = gg::SpeakersFromList(list);
         try {
             textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Append);
-            ConvertGG(tags_, Speakers, m_.GGPath, page);
+            gg::ConvertGG(tags_, Speakers, m_.GGPath, page);
             page.close();
         } catch (const textfile::FileFailure &failure) {
-            ReportError(m_, platform_, QStringLiteral("When creating G: "),
+            frame::ReportError(m_, platform_, QStringLiteral("When creating G: "),
                         m_.GGPath + QStringLiteral("\r\n") + m_.DocPath, failure);
         }
     }

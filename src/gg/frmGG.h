@@ -3,11 +3,11 @@
 // to correct (one name per line, optionally followed by blanks and an alias), lets
 // the file label choose another input, and on OK appends the converted page lines
 // to DocPath and closes.
-#include "GGConversion.h"
-#include "Module1.h"
-#include "Platform.h"
+#include "gg/GGConversion.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
-#include "ClickableLabel.h"
+#include "frame/ClickableLabel.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -41,6 +41,6 @@ private:
 
     Module1 &m_;
     Platform &platform_;
-    GGTags tags_;
-    QList<Speaker> Speakers;
+    gg::GGTags tags_;
+    QList<gg::Speaker> Speakers;
 };

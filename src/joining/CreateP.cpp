@@ -1,14 +1,14 @@
-#include "CreateP.h"
+#include "joining/CreateP.h"
 
-#include "Reports.h"
-#include "Templates.h"
-#include "frmR.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "joining/frmR.h"
 
 void CreateP(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad,
              const std::function<void()> &save)
 {
     try {
-        if (ConfirmNewFile(platform, m.DocPath))
+        if (templates::ConfirmNewFile(platform, m.DocPath))
             return;
         frmR window(m, platform, parent);
         window.FormLoad();
@@ -17,7 +17,7 @@ void CreateP(Module1 &m, Platform &platform, QWidget *parent, const std::functio
             throw *window.closeFailure();
         fileLoad();
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m, platform, QStringLiteral("When creating P: "), m.DocPath, failure);
+        frame::ReportError(m, platform, QStringLiteral("When creating P: "), m.DocPath, failure);
         return;
     }
     save();

@@ -2,8 +2,8 @@
 // The main window's command "Create &P": asks before DocPath is overwritten, lets the
 // user build the page in the receive window, then has the editor load the page and
 // save it at once, so that its Polish letters are stored as character references.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <functional>
 

@@ -1,12 +1,14 @@
-#include "FileList.h"
+#include "joining/FileList.h"
 
-#include "Cp1250.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace joining {
 
 namespace {
 
@@ -115,3 +117,5 @@ FileListing ListJoiningFiles(const QString &pattern)
     }
     return listing;
 }
+
+} // namespace joining

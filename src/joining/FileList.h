@@ -3,12 +3,14 @@
 // A line names a file when, after blanks at its ends are removed, its first word is
 // a plain unsigned decimal number and its second word begins with the stage's
 // prefix (letter case counted). Every other line is passed over.
-#include "Joining.h"
+#include "joining/Joining.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace joining {
 
 // Fills lstB with the names the list text gives for prefix pref, sorted without
 // regard to letter case (a name listed twice stays twice). Returns true when there
@@ -32,3 +34,5 @@ struct FileListing {
     QStringList renameFailures;
 };
 FileListing ListJoiningFiles(const QString &pattern);
+
+} // namespace joining

@@ -3,13 +3,15 @@
 // (pieces to pages). Both take the joining window's list text and give back its new
 // text, the one-line message and the label states; they show no window of their own
 // (message boxes go through the platform).
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+
+namespace joining {
 
 // What the joining window keeps from one opening to the next.
 struct JoiningState {
@@ -44,3 +46,5 @@ struct JoinChoices {
 
 // Stage B to C. Fills state.PageCount and state.LastPage when it runs.
 void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io);
+
+} // namespace joining

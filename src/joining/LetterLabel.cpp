@@ -1,4 +1,4 @@
-#include "LetterLabel.h"
+#include "joining/LetterLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,9 @@
-#include "MailDate.h"
+#include "joining/MailDate.h"
 
 #include <array>
 #include <cstdio>
+
+namespace joining {
 
 namespace {
 
@@ -85,3 +87,5 @@ QByteArray PieceStampOf(const MailDateTime &when)
                   t.minute(), t.second());
     return QByteArray(text);
 }
+
+} // namespace joining

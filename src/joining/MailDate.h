@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace joining {
+
 // Taken as written: no time zone is applied, so no local clock change can move it.
 struct MailDateTime {
     QDate date;
@@ -24,3 +26,5 @@ std::optional<MailDateTime> ParseMailDate(const QByteArray &year, const QByteArr
 
 // "yyyy-mm-dd_HH_nn_ss", the stamp that names a piece file.
 QByteArray PieceStampOf(const MailDateTime &when);
+
+} // namespace joining

@@ -1,8 +1,10 @@
-#include "MailHeader.h"
+#include "joining/MailHeader.h"
 
-#include "Cp1250.h"
-#include "Reports.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "frame/Reports.h"
+#include "common/TextFile.h"
+
+namespace joining {
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -29,7 +31,7 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
         // opens but cannot be read.
         lines = textfile::splitLines(textfile::readAll(m.MHPath));
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m, platform, QStringLiteral("Opening Mail Header"), fileText, failure);
+        frame::ReportError(m, platform, QStringLiteral("Opening Mail Header"), fileText, failure);
         return;
     }
 
@@ -41,16 +43,16 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     m.WordBuffer.clear();
 
     if (header.DateKey.isEmpty()) {
-        ReportProblem(m, platform, fileText, QStringLiteral("Line 1 is empty"));
+        frame::ReportProblem(m, platform, fileText, QStringLiteral("Line 1 is empty"));
         return;
     }
     if (header.DateSequence.isEmpty()) {
-        ReportProblem(m, platform, fileText,
+        frame::ReportProblem(m, platform, fileText,
                       QStringLiteral("Line 1, Missing date sequence") + kCrLf + cp1250::toUnicode(line1));
         return;
     }
     if (!onlyDigitsZeroToFour(header.DateSequence)) {
-        ReportProblem(m, platform, fileText,
+        frame::ReportProblem(m, platform, fileText,
                       QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4") + kCrLf +
                           cp1250::toUnicode(line1));
         return;
@@ -69,7 +71,7 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     if (months == 0) {
         header.MonthsGiven = false;
     } else if (months != 12) {
-        ReportProblem(m, platform, fileText, QStringLiteral("Months count = ") + QString::number(months));
+        frame::ReportProblem(m, platform, fileText, QStringLiteral("Months count = ") + QString::number(months));
         return;
     } else {
         header.MonthsGiven = true;
@@ -78,3 +80,5 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     header.HeaderLines = lines.mid(next);
     header.HeaderCount = static_cast<int>(header.HeaderLines.size());
 }
+
+} // namespace joining

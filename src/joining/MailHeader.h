@@ -10,13 +10,15 @@
 //   the rest    header lines, kept byte for byte (blanks and empty lines included).
 // Anything else leaves HeaderCount 0 after a warning box; a file that cannot be
 // read is reported as an error. HeaderCount 0 is the only sign of failure.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <array>
+
+namespace joining {
 
 struct MailHeader {
     QByteArray DateKey;
@@ -29,3 +31,5 @@ struct MailHeader {
 
 // Reads the file at m.MHPath into header.
 void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header);
+
+} // namespace joining

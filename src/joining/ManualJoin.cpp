@@ -1,6 +1,8 @@
-#include "ManualJoin.h"
+#include "joining/ManualJoin.h"
 
-#include "TextFile.h"
+#include "common/TextFile.h"
+
+namespace joining {
 
 namespace {
 const QByteArray kBr("<br>");
@@ -73,3 +75,5 @@ int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, cons
     log += "++ " + QByteArray::number(appended) + " = " + QByteArray::number(state.TotalLines) + textfile::CRLF;
     return appended;
 }
+
+} // namespace joining

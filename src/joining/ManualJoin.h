@@ -5,10 +5,12 @@
 // joined to the page: the first piece is appended whole; every later piece is
 // searched for the page's last line and only what follows it is appended.
 // Each step is written to the window's log as it happens.
-#include "Module1.h"
+#include "common/Module1.h"
 
 #include <QByteArray>
 #include <QString>
+
+namespace joining {
 
 // The temporary piece file, in the data directory.
 QString PieceFileName();
@@ -35,3 +37,5 @@ int JoinPiece(ManualJoinState &state, const QString &piecePath, const QString &p
 // Throws textfile::FileFailure.
 int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, const QString &pagePath,
               QByteArray &log);
+
+} // namespace joining

@@ -1,4 +1,4 @@
-#include "PictureButton.h"
+#include "joining/PictureButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,18 +1,20 @@
 // Stage A to B: every transcript mail of the listed mail files becomes a piece file
 // named by the mail's date and time, one utterance per line.
-#include "Joining.h"
+#include "joining/Joining.h"
 
-#include "Cp1250.h"
-#include "FileList.h"
-#include "MailDate.h"
-#include "MailHeader.h"
-#include "Reports.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "joining/FileList.h"
+#include "joining/MailDate.h"
+#include "joining/MailHeader.h"
+#include "frame/Reports.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
 
 #include <array>
 #include <optional>
+
+namespace joining {
 
 namespace {
 
@@ -248,8 +250,8 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
     if (!ok) {
         io_.text += Report + CRLF;
         io_.textChanged = true;
-        WriteLog(m_, platform_, Report);
-        ReportError(m_, platform_, QStringLiteral("A -> B: ") + localName(LocalFileName), writing, *failure);
+        frame::WriteLog(m_, platform_, Report);
+        frame::ReportError(m_, platform_, QStringLiteral("A -> B: ") + localName(LocalFileName), writing, *failure);
     }
     return ok;
 }
@@ -265,8 +267,8 @@ bool StageA::RunA()
         } catch (const textfile::FileFailure &) {
             return true;
         }
-        ReportProblem(m_, platform_, QStringLiteral("Mail Header File Problem"), m_.MHPath);
-        WriteLog(m_, platform_, whole);
+        frame::ReportProblem(m_, platform_, QStringLiteral("Mail Header File Problem"), m_.MHPath);
+        frame::WriteLog(m_, platform_, whole);
         return true;
     }
     if (GetFileList(m_, "A-", io_, lstB_))
@@ -282,12 +284,12 @@ bool StageA::RunA()
         if (!RunA_OneFile(name))
             return true;
         io_.text += Report + CRLF;
-        WriteLog(m_, platform_, Report);
+        frame::WriteLog(m_, platform_, Report);
     }
     io_.finished = true;
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(BCount);
     if (BCount == 0) {
-        ReportProblem(m_, platform_, QStringLiteral("No output B files, Problem with Header File?"),
+        frame::ReportProblem(m_, platform_, QStringLiteral("No output B files, Problem with Header File?"),
                       QStringLiteral("First line = ") + cp1250::toUnicode(header_.HeaderLines.at(0)));
         return true;
     }
@@ -301,3 +303,5 @@ bool RunA(Module1 &m, Platform &platform, StageIO &io)
     StageA stage(m, platform, io);
     return stage.RunA();
 }
+
+} // namespace joining

@@ -1,16 +1,18 @@
 // Stage B to C: the pieces, in time order, become pages without their overlap.
-#include "Joining.h"
+#include "joining/Joining.h"
 
-#include "Cp1250.h"
-#include "FileList.h"
-#include "Reports.h"
-#include "Templates.h"
-#include "TextFile.h"
+#include "common/Cp1250.h"
+#include "joining/FileList.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
 #include <optional>
+
+namespace joining {
 
 namespace {
 
@@ -111,7 +113,7 @@ void StageB::PossiblyAddTrailer()
         return;
     closePage();
     openForAppending();
-    PageTrailerLines = CopyTemplate(m_, m_.TTPath, *page_);
+    PageTrailerLines = templates::CopyTemplate(m_, m_.TTPath, *page_);
     closePage();
     const int sum = PageHeaderLines + PageRecords + PageMarkers + PageTrailerLines;
     Report += "Total records = " + QByteArray::number(PageHeaderLines) + " + " + QByteArray::number(PageRecords) +
@@ -129,7 +131,7 @@ void StageB::OpenNewOutput()
     PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
     page_.emplace(PagePath, textfile::OutputFile::Truncate);
     state_.LastPage = PagePath;
-    PageHeaderLines = CopyTemplate(m_, m_.THPath, *page_);
+    PageHeaderLines = templates::CopyTemplate(m_, m_.THPath, *page_);
     PageMarkers = 0;
 }
 
@@ -247,7 +249,7 @@ bool StageB::refuseShortNames()
     for (const QByteArray &name : std::as_const(lstB_)) {
         if (name.size() >= kShortestName)
             continue;
-        ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),
+        frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),
                     QStringLiteral("The name is too short for a date and time (B-yyyy-mm-dd_HH_nn_ss)"),
                     textfile::FileFailure::fromErrno(EINVAL));
         return true;
@@ -280,13 +282,13 @@ void StageB::RunB()
         PossiblyAddTrailer();
     } catch (const textfile::FileFailure &failure) {
         page_.reset();
-        ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
+        frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
         return;
     }
 
     io_.text = Report;
     io_.textChanged = true;
-    WriteLog(m_, platform_, Report);
+    frame::WriteLog(m_, platform_, Report);
 
     if (!choices_.keepPieces) {
         for (const QByteArray &name : std::as_const(lstB_)) {
@@ -311,3 +313,5 @@ void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices
     StageB stage(m, platform, state, choices, io);
     stage.RunB();
 }
+
+} // namespace joining

@@ -1,16 +1,16 @@
-#include "frmGetMail.h"
+#include "joining/frmGetMail.h"
 
-#include "FileList.h"
-#include "Formats.h"
-#include "LetterLabel.h"
-#include "Look.h"
-#include "PictureButton.h"
-#include "ProgramInfo.h"
-#include "Reports.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "Twips.h"
-#include "WidgetText.h"
+#include "joining/FileList.h"
+#include "common/Formats.h"
+#include "joining/LetterLabel.h"
+#include "frame/Look.h"
+#include "joining/PictureButton.h"
+#include "frame/ProgramInfo.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,14 +52,14 @@ static void initPictures()
     Q_INIT_RESOURCE(getmail);
 }
 
-void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
+void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent)
 {
     m.DocPath.clear();
     frmGetMail window(m, platform, state, parent);
     platform.showModal(window);
 }
 
-frmGetMail::frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent)
+frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent)
     : QDialog(parent), m_(m), platform_(platform), state_(state)
 {
     initPictures();
@@ -164,7 +164,7 @@ void frmGetMail::CreateMenu()
         cmbMenu->setCurrentIndex(m_.THIndex);
     }
     cmbMenu_Click();
-    SetTHPath(m_);
+    templates::SetTHPath(m_);
 }
 
 void frmGetMail::cmbMenu_Click()
@@ -173,7 +173,7 @@ void frmGetMail::cmbMenu_Click()
         return;
     PagePrefix = cmbMenu->currentText() + QLatin1Char('-');
     m_.THIndex = cmbMenu->currentIndex();
-    SetTHPath(m_);
+    templates::SetTHPath(m_);
 }
 
 void frmGetMail::ShowFiles(int Index)
@@ -186,19 +186,19 @@ void frmGetMail::ShowFiles(int Index)
     }
     // A name that cannot lose its blanks (the new name is taken) stays listed as it
     // is; the stage then tells that no file of its first word exists.
-    const FileListing listing = ListJoiningFiles(pattern);
+    const joining::FileListing listing = joining::ListJoiningFiles(pattern);
     txtA->setPlainText(widgettext::toWidget(listing.text));
     for (int k = 0; k < 3; ++k)
         setTextColor(lblA[k], k == Index ? kBlue : kBlack);
     const int count = listing.count;
     lblMsg->setText(QStringLiteral(" ") + QString::number(count) + QStringLiteral(" file") +
                     (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + pattern +
-                    QStringLiteral(") in ") + currentDirText());
+                    QStringLiteral(") in ") + formats::currentDirText());
 }
 
 bool frmGetMail::RunStage(int stage)
 {
-    StageIO io;
+    joining::StageIO io;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
     io.message = lblMsg->text();
     io.progress = [this](const QString &name) {
@@ -209,20 +209,20 @@ bool frmGetMail::RunStage(int stage)
     {
         const WaitCursor wait;
         if (stage == 0) {
-            stop = RunA(m_, platform_, io);
+            stop = joining::RunA(m_, platform_, io);
         } else {
-            JoinChoices choices;
+            joining::JoinChoices choices;
             choices.keepPieces = backColor(lblA[1]) == kLightCyan;
             choices.nameByStamp = backColor(lblA[2]) == kLightCyan;
             choices.pagePrefix = PagePrefix;
-            RunB(m_, platform_, state_, choices, io);
+            joining::RunB(m_, platform_, state_, choices, io);
         }
     }
     ShowStageResult(stage, io);
     return stop;
 }
 
-void frmGetMail::ShowStageResult(int stage, const StageIO &io)
+void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
 {
     if (io.textChanged)
         txtA->setPlainText(widgettext::toWidget(io.text));
@@ -275,7 +275,7 @@ void frmGetMail::imgHelp_Click()
                                         "Chcesz wiecej informacji z duzego pliku Pomocy?");
     if (platform_.messageBox(text, Platform::Icon::Question, Platform::Buttons::YesNo, Platform::Answer::No) ==
         Platform::Answer::Yes)
-        RunHelp(m_, platform_);
+        frame::RunHelp(m_, platform_);
 }
 
 void frmGetMail::imgAdvancedOff_Click()

@@ -2,9 +2,9 @@
 // The joining window: lists the mail files, runs stage A to B and stage B to C
 // with one click (simple view) or one at a time (advanced view), and on closing
 // hands the last page made to the main window through DocPath.
-#include "Joining.h"
-#include "Module1.h"
-#include "Platform.h"
+#include "joining/Joining.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QDialog>
 
@@ -13,19 +13,19 @@ class QLabel;
 class QPlainTextEdit;
 class PictureButton;
 class LetterLabel;
-struct StageIO;
+struct joining::StageIO;
 
 // The middle of the main window's "Create P from &File": empties DocPath and shows
 // the joining window modally. When it returns, DocPath names the last page made
 // (in this or an earlier opening, as kept in state) or is still "". The caller asks
 // about unsaved changes before and loads DocPath after. state must live as long as
 // the program, so that the last page survives from one opening to the next.
-void CreatePFromFile(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent = nullptr);
+void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr);
 
 class frmGetMail : public QDialog {
     Q_OBJECT
 public:
-    frmGetMail(Module1 &m, Platform &platform, JoiningState &state, QWidget *parent = nullptr);
+    frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr);
 
     // Lists the A (0), B (1) or C (2) files of the data directory in txtA, giving
     // names with blanks an underscore for each blank on disk first.
@@ -62,10 +62,10 @@ private:
 
     // Runs one stage on the text of txtA and shows its outcome; true means stop.
     bool RunStage(int stage);
-    void ShowStageResult(int stage, const StageIO &io);
+    void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);
 
     Module1 &m_;
     Platform &platform_;
-    JoiningState &state_;
+    joining::JoiningState &state_;
 };

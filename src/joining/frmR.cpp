@@ -1,9 +1,9 @@
-#include "frmR.h"
+#include "joining/frmR.h"
 
-#include "Reports.h"
-#include "Templates.h"
-#include "Twips.h"
-#include "WidgetText.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -75,10 +75,10 @@ frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
 
 void frmR::FormLoad()
 {
-    state_ = ManualJoinState{};
+    state_ = joining::ManualJoinState{};
     m_.DateText = platform_.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
     textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Truncate);
-    CopyTemplate(m_, m_.THPath, page);
+    templates::CopyTemplate(m_, m_.THPath, page);
     page.close();
 }
 
@@ -90,9 +90,9 @@ void frmR::takePiece()
         return;
     }
     try {
-        TakePiece(m_, state_, PieceFileName(), m_.DocPath, log_);
+        joining::TakePiece(m_, state_, joining::PieceFileName(), m_.DocPath, log_);
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m_, platform_, QStringLiteral("Receiving text"), QString::number(state_.TotalLines), failure);
+        frame::ReportError(m_, platform_, QStringLiteral("Receiving text"), QString::number(state_.TotalLines), failure);
     }
     txtM->setPlainText(widgettext::toWidget(log_));
     txtM->verticalScrollBar()->setValue(txtM->verticalScrollBar()->maximum());
@@ -102,14 +102,14 @@ void frmR::closeStep()
 {
     // A piece file that cannot be deleted must not cost the page its trailer.
     try {
-        if (textfile::exists(PieceFileName()))
-            textfile::removeFile(PieceFileName());
+        if (textfile::exists(joining::PieceFileName()))
+            textfile::removeFile(joining::PieceFileName());
     } catch (const textfile::FileFailure &failure) {
         closeFailure_ = failure;
     }
     try {
         textfile::OutputFile page(m_.DocPath, textfile::OutputFile::Append);
-        CopyTemplate(m_, m_.TTPath, page);
+        templates::CopyTemplate(m_, m_.TTPath, page);
         page.close();
     } catch (const textfile::FileFailure &failure) {
         if (!closeFailure_)

@@ -3,10 +3,10 @@
 // clipboard. Opening writes the selected transcript header into DocPath; each click
 // on imgA joins the clipboard's piece to the page and logs it in txtM; closing
 // deletes the piece file and appends the transcript trailer.
-#include "ManualJoin.h"
-#include "Module1.h"
-#include "Platform.h"
-#include "TextFile.h"
+#include "joining/ManualJoin.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
 
 #include <QDialog>
 
@@ -41,7 +41,7 @@ private:
 
     Module1 &m_;
     Platform &platform_;
-    ManualJoinState state_;
+    joining::ManualJoinState state_;
     QByteArray log_;
     bool closed_ = false;
     std::optional<textfile::FileFailure> closeFailure_;

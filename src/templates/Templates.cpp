@@ -1,7 +1,9 @@
-#include "Templates.h"
+#include "templates/Templates.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace templates {
 
 QStringList ListTHIds(const QString &dir, const QString &prefix)
 {
@@ -69,3 +71,5 @@ bool ConfirmNewFile(Platform &platform, QString &name)
     const QString text = QStringLiteral("File: ") + name + QStringLiteral("\nalready exists.\nOverwrite?");
     return platform.messageBox(text, Platform::Icon::Question, Platform::Buttons::YesNo) == Platform::Answer::No;
 }
+
+} // namespace templates

@@ -2,12 +2,14 @@
 // Template files: the transcript header ids found in the fixed-files directory,
 // the selected header's path, the copy of a template into a page with the date
 // filled in, and the question before a job overwrites an output file.
-#include "Module1.h"
-#include "Platform.h"
-#include "TextFile.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
 
 #include <QString>
 #include <QStringList>
+
+namespace templates {
 
 // The header ids of the files THPrefix + id + ".zvt" in dir, matched and sorted
 // without regard to letter case; a file named only prefix and ".zvt" gives none.
@@ -28,3 +30,5 @@ int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &ou
 // Asks before an existing file is overwritten; true means "stop". An empty name
 // becomes "czat.html" in the caller's variable.
 bool ConfirmNewFile(Platform &platform, QString &name);
+
+} // namespace templates

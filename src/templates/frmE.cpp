@@ -1,12 +1,12 @@
-#include "frmE.h"
+#include "templates/frmE.h"
 
-#include "Look.h"
+#include "frame/Look.h"
 
-#include "Reports.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "Twips.h"
-#include "WidgetText.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
 
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -46,7 +46,7 @@ void EditTemplate(Module1 &m, Platform &platform, TemplateKind kind, int thIndex
 {
     if (kind == TemplateKind::TH) {
         m.THIndex = thIndex;
-        SetTHPath(m);
+        templates::SetTHPath(m);
     }
     m.EditPath = pathOf(m, kind);
     frmE window(m, platform, parent);
@@ -97,7 +97,7 @@ void frmE::Load()
     try {
         bytes = textfile::readAll(m_.EditPath);
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m_, platform_, QStringLiteral("When loading template: "), m_.EditPath, failure);
+        frame::ReportError(m_, platform_, QStringLiteral("When loading template: "), m_.EditPath, failure);
         return;
     }
     loading_ = true;
@@ -115,7 +115,7 @@ bool frmE::Store()
     try {
         textfile::replaceFile(m_.EditPath, bytes);
     } catch (const textfile::FileFailure &failure) {
-        ReportError(m_, platform_, QStringLiteral("When writing template: "), m_.EditPath, failure);
+        frame::ReportError(m_, platform_, QStringLiteral("When writing template: "), m_.EditPath, failure);
         const QString question = QStringLiteral("The template was not stored.\nClose the editor and lose the changes?");
         return platform_.messageBox(question, Platform::Icon::Question, Platform::Buttons::YesNo,
                                     Platform::Answer::No) == Platform::Answer::Yes;

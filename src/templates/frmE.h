@@ -1,8 +1,8 @@
 #pragma once
 // The template editor: one template file shown whole in a wrapping text box and
 // stored back when the window closes, only after the user has edited it.
-#include "Module1.h"
-#include "Platform.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 #include <QDialog>
 

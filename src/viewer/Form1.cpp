@@ -1,9 +1,9 @@
-#include "Form1.h"
+#include "viewer/Form1.h"
 
-#include "Module1.h"
-#include "NotesArchive.h"
-#include "Twips.h"
-#include "WidgetText.h"
+#include "common/Module1.h"
+#include "viewer/NotesArchive.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -74,17 +74,17 @@ Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
 }
 
 bool Form1::Form_Load() {
-    const notes::ReadResult result = notes::readArchiveFile(exePath_);
-    if (result.status == notes::ReadResult::Status::NoArchive) {
+    const viewer::ReadResult result = viewer::readArchiveFile(exePath_);
+    if (result.status == viewer::ReadResult::Status::NoArchive) {
         platform_.messageBox(QStringLiteral("Wrong ID: ") + widgettext::toWidget(result.foundMarker),
                              Platform::Icon::Critical, Platform::Buttons::Ok);
         return false;
     }
-    for (const notes::Note &note : result.notes) {
+    for (const viewer::Note &note : result.notes) {
         NoteTexts.append(note.text);
         lstN->addItem(widgettext::toLabel(note.title));
     }
-    if (result.status == notes::ReadResult::Status::Failed) {
+    if (result.status == viewer::ReadResult::Status::Failed) {
         platform_.messageBox(result.failureText + QStringLiteral(" (") + QString::number(result.failureNumber) +
                                  QLatin1Char(')'),
                              Platform::Icon::Warning, Platform::Buttons::Ok);

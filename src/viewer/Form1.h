@@ -2,7 +2,7 @@
 // The notes viewer's window: the note titles on the left, the selected note's
 // title and text on the right. The notes come from the archive at the end of the
 // viewer's own executable file, read once while the window loads.
-#include "Platform.h"
+#include "common/Platform.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "NotesArchive.h"
+#include "viewer/NotesArchive.h"
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace notes {
+namespace viewer {
 
 const QByteArray ArchiveMarker("zvqm", 4);
 
@@ -157,4 +157,4 @@ qint64 archiveStart(QIODevice &device) {
     return fileLength - kTrailerSize - areaLength;
 }
 
-} // namespace notes
+} // namespace viewer

@@ -24,7 +24,7 @@
 #include <QList>
 #include <QString>
 
-namespace notes {
+namespace viewer {
 
 extern const QByteArray ArchiveMarker; // "zvqm"
 
@@ -66,4 +66,4 @@ ReadResult readArchiveFile(const QString &path);
 // Throws textfile::FileFailure when the device cannot be read.
 qint64 archiveStart(QIODevice &device);
 
-} // namespace notes
+} // namespace viewer

@@ -1,5 +1,5 @@
-#include "Module1.h"
-#include "TextFile.h"
+#include "common/Module1.h"
+#include "common/TextFile.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

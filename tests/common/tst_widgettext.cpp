@@ -1,4 +1,4 @@
-#include "WidgetText.h"
+#include "common/WidgetText.h"
 
 #include <QtTest>
 

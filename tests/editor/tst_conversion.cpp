@@ -1,13 +1,13 @@
-#include "Conversion.h"
+#include "editor/Conversion.h"
 
 #include <QtTest>
 
 class TestConversion : public QObject {
     Q_OBJECT
-    ConversionTables t_;
+    editor::ConversionTables t_;
 
 private Q_SLOTS:
-    void initTestCase() { LoadCodes(t_); }
+    void initTestCase() { editor::LoadCodes(t_); }
 
     void decode_data()
     {
@@ -32,7 +32,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, decoded);
-        QCOMPARE(ConvertFromUnicode(t_, line), decoded);
+        QCOMPARE(editor::ConvertFromUnicode(t_, line), decoded);
     }
 
     void encode_data()
@@ -50,15 +50,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, encoded);
-        QCOMPARE(ConvertToUnicode(t_, text), encoded);
+        QCOMPARE(editor::ConvertToUnicode(t_, text), encoded);
     }
 
     void everyPolishLetterRoundTrips()
     {
         const QByteArray letters("\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF");
-        QCOMPARE(ConvertFromUnicode(t_, ConvertToUnicode(t_, letters)), letters);
-        QCOMPARE(ConvertFromUnicode(t_, "&#185;"), QByteArray("\xB9"));
-        QCOMPARE(ConvertToUnicode(t_, "\xB9"), QByteArray("&#261;"));
+        QCOMPARE(editor::ConvertFromUnicode(t_, editor::ConvertToUnicode(t_, letters)), letters);
+        QCOMPARE(editor::ConvertFromUnicode(t_, "&#185;"), QByteArray("\xB9"));
+        QCOMPARE(editor::ConvertToUnicode(t_, "\xB9"), QByteArray("&#261;"));
     }
 
     void keyMap_data()

@@ -1,12 +1,12 @@
-#include "Document.h"
-#include "TextFile.h"
+#include "editor/Document.h"
+#include "common/TextFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 class TestDocument : public QObject {
     Q_OBJECT
-    ConversionTables t_;
+    editor::ConversionTables t_;
     QTemporaryDir dir_;
 
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -19,7 +19,7 @@ class TestDocument : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoadCodes(t_); }
+    void initTestCase() { editor::LoadCodes(t_); }
 
     void portions_data()
     {
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QFETCH(int, lineCount);
         QFETCH(QList<int>, portionLines);
         textfile::replaceFile(path("p.html"), lines(lineCount));
-        const LoadedDocument doc = LoadDocument(t_, path("p.html"));
+        const editor::LoadedDocument doc = editor::LoadDocument(t_, path("p.html"));
         QVERIFY(doc.exists);
         QCOMPARE(doc.lineCount, lineCount);
         QCOMPARE(doc.portions.size(), portionLines.size());
@@ -42,7 +42,7 @@ private Q_SLOTS:
             QCOMPARE(int(doc.portions[i].count("\r\n")), portionLines[i]);
         QVERIFY(doc.portions[0].startsWith("line 1 \xB9\r\n"));
         // A save writes back exactly what was loaded.
-        SaveDocument(t_, path("p.html"), doc.portions);
+        editor::SaveDocument(t_, path("p.html"), doc.portions);
         QCOMPARE(textfile::readAll(path("p.html")), lines(lineCount));
     }
 
@@ -62,35 +62,35 @@ private Q_SLOTS:
         QFETCH(int, lineCount);
         QFETCH(QByteArray, saved);
         textfile::replaceFile(path("x.html"), content);
-        const LoadedDocument doc = LoadDocument(t_, path("x.html"));
+        const editor::LoadedDocument doc = editor::LoadDocument(t_, path("x.html"));
         QCOMPARE(doc.lineCount, lineCount);
-        SaveDocument(t_, path("x.html"), doc.portions);
+        editor::SaveDocument(t_, path("x.html"), doc.portions);
         QCOMPARE(textfile::readAll(path("x.html")), saved);
     }
 
     void emptyAndMissing()
     {
         textfile::replaceFile(path("empty.html"), QByteArray());
-        LoadedDocument doc = LoadDocument(t_, path("empty.html"));
+        editor::LoadedDocument doc = editor::LoadDocument(t_, path("empty.html"));
         QVERIFY(doc.exists);
         QVERIFY(doc.portions.isEmpty());
         QCOMPARE(doc.lineCount, 0);
-        doc = LoadDocument(t_, path("missing.html"));
+        doc = editor::LoadDocument(t_, path("missing.html"));
         QVERIFY(!doc.exists);
-        QVERIFY(!LoadDocument(t_, QString()).exists);
+        QVERIFY(!editor::LoadDocument(t_, QString()).exists);
     }
 
     void directoryIsReported()
     {
         QDir(dir_.path()).mkdir(QStringLiteral("folder.html"));
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, LoadDocument(t_, path("folder.html")));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, editor::LoadDocument(t_, path("folder.html")));
     }
 
     void failedSaveKeepsOldFile()
     {
         textfile::replaceFile(path("ro.html"), "old\r\n");
         QFile::setPermissions(path("ro.html"), QFile::ReadOwner);
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, SaveDocument(t_, path("ro.html"), {QByteArray("new\r\n")}));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, editor::SaveDocument(t_, path("ro.html"), {QByteArray("new\r\n")}));
         QFile::setPermissions(path("ro.html"), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(textfile::readAll(path("ro.html")), QByteArray("old\r\n"));
         const QStringList left = QDir(dir_.path()).entryList({QStringLiteral("ro.html*")}, QDir::Files | QDir::Hidden);
@@ -99,12 +99,12 @@ private Q_SLOTS:
 
     void fileLabel()
     {
-        LoadedDocument doc;
+        editor::LoadedDocument doc;
         doc.size = 1234567;
         doc.modified = QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7));
-        QCOMPARE(FileLabelText(QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("czat.html"), doc),
+        QCOMPARE(editor::FileLabelText(QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("czat.html"), doc),
                  QStringLiteral("czat.html  1,234,567  1/3/05 8:15:07 PM"));
-        QCOMPARE(FileLabelText(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("a"), doc),
+        QCOMPARE(editor::FileLabelText(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("a"), doc),
                  QStringLiteral("a  1.234.567  03.01.05 20:15:07"));
     }
 };

@@ -1,8 +1,8 @@
 // Loading and saving a page when the file system fails: a failed save reports the
 // platform's error, keeps the old page byte for byte and leaves no temporary file;
 // a very long line loads and saves whole.
-#include "Document.h"
-#include "TextFile.h"
+#include "editor/Document.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 
 class TestDocumentFaults : public QObject {
     Q_OBJECT
-    ConversionTables tables;
+    editor::ConversionTables tables;
     std::unique_ptr<QTemporaryDir> dir;
 
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
@@ -28,7 +28,7 @@ class TestDocumentFaults : public QObject {
     static QList<QByteArray> portionsOf(const QByteArray &text) { return {text}; }
 
   private Q_SLOTS:
-    void initTestCase() { LoadCodes(tables); }
+    void initTestCase() { editor::LoadCodes(tables); }
     void init() { dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { dir.reset(); }
 
@@ -56,7 +56,7 @@ class TestDocumentFaults : public QObject {
             target = path("page.html/inner.html");
         }
         try {
-            SaveDocument(tables, target, portionsOf("<p>new</p>\r\n"));
+            editor::SaveDocument(tables, target, portionsOf("<p>new</p>\r\n"));
             QFAIL("the save went through");
         } catch (const textfile::FileFailure &failure) {
             QCOMPARE(failure.number, error);
@@ -84,7 +84,7 @@ class TestDocumentFaults : public QObject {
         int number = 0;
         QString description;
         try {
-            SaveDocument(tables, target, portionsOf(QByteArray(64 * 1024, 'n')));
+            editor::SaveDocument(tables, target, portionsOf(QByteArray(64 * 1024, 'n')));
         } catch (const textfile::FileFailure &failure) {
             number = failure.number;
             description = failure.description;
@@ -101,7 +101,7 @@ class TestDocumentFaults : public QObject {
     {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("page.html")));
         try {
-            LoadDocument(tables, path("page.html"));
+            editor::LoadDocument(tables, path("page.html"));
             QFAIL("a directory loaded");
         } catch (const textfile::FileFailure &failure) {
             QCOMPARE(failure.number, EISDIR);
@@ -117,13 +117,13 @@ class TestDocumentFaults : public QObject {
         text += "\r\n";
         const QString target = path("page.html");
         textfile::replaceFile(target, text);
-        LoadedDocument doc = LoadDocument(tables, target);
+        editor::LoadedDocument doc = editor::LoadDocument(tables, target);
         QCOMPARE(doc.lineCount, 1);
         QCOMPARE(doc.portions.size(), 1);
         QCOMPARE(doc.portions.first().size(), kSize - 5 + 2);
         text.clear();
-        SaveDocument(tables, target, doc.portions);
-        doc = LoadedDocument();
+        editor::SaveDocument(tables, target, doc.portions);
+        doc = editor::LoadedDocument();
         const QByteArray saved = textfile::readAll(target);
         QCOMPARE(saved.size(), kSize + 2);
         QCOMPARE(saved.mid(kSize / 2 - 1, 8), QByteArray("x&#261;x"));

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "frmFont.h"
+#include "editor/frmFont.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>

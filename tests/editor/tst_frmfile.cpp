@@ -1,7 +1,7 @@
-#include "FakePlatform.h"
-#include "Formats.h"
-#include "TextFile.h"
-#include "frmFile.h"
+#include "support/FakePlatform.h"
+#include "common/Formats.h"
+#include "common/TextFile.h"
+#include "editor/frmFile.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ private Q_SLOTS:
         // Letter case ignored in the pattern and in the order; no hidden file, no directory.
         const QStringList expected{QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("C.HTML")};
         QCOMPARE(entries(w), expected);
-        QCOMPARE(w.windowTitle(), currentDirText());
+        QCOMPARE(w.windowTitle(), formats::currentDirText());
     }
 
     void opening_data()

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "Settings.h"
+#include "frame/Settings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,14 +20,14 @@ const QDateTime kStamp(QDate(2005, 1, 3), QTime(20, 15, 7));
 QByteArray record(const QByteArray &name, qint64 size, bool bold, bool italic, qint16 charset,
                   const QByteArray &reserved = QByteArray())
 {
-    FontSettings r;
+    frame::FontSettings r;
     r.Reserved = reserved;
     r.FontName = name;
     r.FontSize = size;
     r.FontBold = bold;
     r.FontItalic = italic;
     r.FontCharset = charset;
-    return EncodeFontSettings(r);
+    return frame::EncodeFontSettings(r);
 }
 } // namespace
 
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void startUpShowsTitleDirectoryAndFont()
     {
         f.startOn(S("none.html"));
-        QCOMPARE(f.w->windowTitle(), S("Zorvik 5.1.26"));
+        QCOMPARE(f.w->windowTitle(), S("Zorvik " ZORVIK_VERSION));
         QCOMPARE(f.w->lblDir->text(), f.dataDir);
         QCOMPARE(f.w->imgFont->toolTip(), S("Font: Courier New  12"));
         QCOMPARE(f.w->CST, 0);
@@ -753,7 +753,7 @@ private Q_SLOTS:
         f.w->show();
         QTest::mouseClick(f.w->imgInfo, Qt::LeftButton);
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(f.platform->messages[0].text, S("Program Zorvik 5.1.26\nLocated in: ") + f.progDir +
+        QCOMPARE(f.platform->messages[0].text, S("Program Zorvik " ZORVIK_VERSION "\nLocated in: ") + f.progDir +
                                                    S("\nFiles in: ") + f.progDir + QDir::separator() +
                                                    S("\nData in: ") + f.dataDir +
                                                    S("\n\nZorvik is made by the Zorvik developers, 2026."));

@@ -2,9 +2,9 @@
 // neither applied nor overwritten where they cannot be read, a failed write throws
 // the platform's error and leaves nothing behind, and a log that cannot be written
 // never keeps a report from being shown.
-#include "FakePlatform.h"
-#include "Reports.h"
-#include "Settings.h"
+#include "support/FakePlatform.h"
+#include "frame/Reports.h"
+#include "frame/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +24,9 @@ class TestFrameFaults : public QObject {
         return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                            QDir::Name);
     }
-    static FontSettings courier()
+    static frame::FontSettings courier()
     {
-        FontSettings r;
+        frame::FontSettings r;
         r.FontName = "Courier New";
         r.FontSize = 100000;
         r.FontCharset = 238;
@@ -43,9 +43,9 @@ class TestFrameFaults : public QObject {
     {
         textfile::replaceFile(path("files"), "a file, not the directory");
         const QString ini = path("files/Zorvik.ini");
-        QCOMPARE(ReadSettingsFile(ini).state, SettingsFile::State::Missing);
+        QCOMPARE(frame::ReadSettingsFile(ini).state, frame::SettingsFile::State::Missing);
         try {
-            WriteSettingsFile(ini, courier());
+            frame::WriteSettingsFile(ini, courier());
             QFAIL("the settings were written");
         } catch (const textfile::FileFailure &failure) {
             QCOMPARE(failure.number, ENOTDIR);
@@ -58,8 +58,8 @@ class TestFrameFaults : public QObject {
     void settingsFileIsADirectory()
     {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Zorvik.ini")));
-        const SettingsFile file = ReadSettingsFile(path("Zorvik.ini"));
-        QCOMPARE(file.state, SettingsFile::State::Unreadable);
+        const frame::SettingsFile file = frame::ReadSettingsFile(path("Zorvik.ini"));
+        QCOMPARE(file.state, frame::SettingsFile::State::Unreadable);
         QVERIFY(!file.writable());
     }
 
@@ -69,7 +69,7 @@ class TestFrameFaults : public QObject {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         try {
-            WriteSettingsFile(QStringLiteral("/dev/full"), courier());
+            frame::WriteSettingsFile(QStringLiteral("/dev/full"), courier());
             QFAIL("the settings were written");
         } catch (const textfile::FileFailure &failure) {
             QCOMPARE(failure.number, ENOSPC);
@@ -95,9 +95,9 @@ class TestFrameFaults : public QObject {
         m.ProgramTitle = QStringLiteral("Zorvik");
         m.LogPath = log.startsWith(QLatin1Char('/')) ? log : dir->filePath(log);
         FakePlatform platform;
-        ReportError(m, platform, QStringLiteral("When writing file: "), QStringLiteral("page.html"),
+        frame::ReportError(m, platform, QStringLiteral("When writing file: "), QStringLiteral("page.html"),
                     textfile::FileFailure::fromErrno(ENOSPC));
-        ReportProblem(m, platform, QStringLiteral("first"), QStringLiteral("second"));
+        frame::ReportProblem(m, platform, QStringLiteral("first"), QStringLiteral("second"));
         QCOMPARE(platform.messages.size(), 2);
         QCOMPARE(platform.messages.at(0).text,
                  QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(" (28)\r\nWhen writing file: \r\npage.html"));

@@ -1,5 +1,5 @@
-#include "FakePlatform.h"
-#include "Reports.h"
+#include "support/FakePlatform.h"
+#include "frame/Reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ class TestReports : public QObject {
     QByteArray log() const { return textfile::readAll(dir_.filePath(QStringLiteral("Zorvik.log"))); }
     QByteArray stamp() const
     {
-        return "=== Zorvik 5.1.26  1/3/05 8:15:07 PM  " + QDir::toNativeSeparators(dir_.path()).toUtf8() + " ===\r\n";
+        return "=== Zorvik " ZORVIK_VERSION "  1/3/05 8:15:07 PM  " + QDir::toNativeSeparators(dir_.path()).toUtf8() + " ===\r\n";
     }
 
 private Q_SLOTS:
@@ -24,21 +24,21 @@ private Q_SLOTS:
         QDir::setCurrent(dir_.path());
         QFile::remove(QStringLiteral("Zorvik.log"));
         m_ = Module1{};
-        m_.ProgramTitle = QStringLiteral("Zorvik 5.1.26");
+        m_.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
         m_.LogPath = QStringLiteral("Zorvik.log");
         platform_ = FakePlatform{};
     }
 
     void writeLogCreatesThenAppends()
     {
-        WriteLog(m_, platform_, "first");
-        WriteLog(m_, platform_, "second\r\nline");
+        frame::WriteLog(m_, platform_, "first");
+        frame::WriteLog(m_, platform_, "second\r\nline");
         QCOMPARE(log(), stamp() + "first\r\n" + stamp() + "second\r\nline\r\n");
     }
 
     void reportErrorShowsThenLogs()
     {
-        ReportError(m_, platform_, QStringLiteral("When writing file: "), QStringLiteral("czat.html"),
+        frame::ReportError(m_, platform_, QStringLiteral("When writing file: "), QStringLiteral("czat.html"),
                     textfile::FileFailure(13, QStringLiteral("Permission denied")));
         QCOMPARE(platform_.messages.size(), 1);
         QCOMPARE(platform_.messages[0].text, QStringLiteral("Permission denied (13)\r\nWhen writing file: \r\nczat.html"));
@@ -48,7 +48,7 @@ private Q_SLOTS:
 
     void reportProblem()
     {
-        ReportProblem(m_, platform_, QStringLiteral("Opening Mail Header"), QStringLiteral("two\r\nlines"));
+        frame::ReportProblem(m_, platform_, QStringLiteral("Opening Mail Header"), QStringLiteral("two\r\nlines"));
         QCOMPARE(platform_.lastText(), QStringLiteral("Opening Mail Header\r\ntwo\r\nlines"));
         QCOMPARE(log(), stamp() + "=! Opening Mail Header\r\ntwo\r\nlines\r\n!!\r\n\r\n");
     }
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void unwritableLogIsPassedOver()
     {
         QDir().mkdir(QStringLiteral("Zorvik.log"));
-        ReportProblem(m_, platform_, QStringLiteral("a"), QStringLiteral("b"));
+        frame::ReportProblem(m_, platform_, QStringLiteral("a"), QStringLiteral("b"));
         QCOMPARE(platform_.messages.size(), 1);
         QDir().rmdir(QStringLiteral("Zorvik.log"));
     }

@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "TextFile.h"
+#include "frame/Settings.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,9 @@ namespace {
 const QByteArray kCourierRecord =
     QByteArray::fromHex("0000 0b00") + "Courier New" + QByteArray::fromHex("c0d4010000000000 0000 0000 ee00");
 
-FontSettings courierNew12()
+frame::FontSettings courierNew12()
 {
-    FontSettings r;
+    frame::FontSettings r;
     r.FontName = "Courier New";
     r.FontSize = 120000;
     r.FontCharset = 238;
@@ -42,13 +42,13 @@ private Q_SLOTS:
 
     void courierNewIs29Bytes()
     {
-        QCOMPARE(EncodeFontSettings(courierNew12()), kCourierRecord);
+        QCOMPARE(frame::EncodeFontSettings(courierNew12()), kCourierRecord);
         QCOMPARE(kCourierRecord.size(), 29);
     }
 
     void decodesTheExample()
     {
-        const std::optional<FontSettings> r = DecodeFontSettings(kCourierRecord);
+        const std::optional<frame::FontSettings> r = frame::DecodeFontSettings(kCourierRecord);
         QVERIFY(r);
         QCOMPARE(r->Reserved, QByteArray());
         QCOMPARE(r->FontName, QByteArray("Courier New"));
@@ -60,15 +60,15 @@ private Q_SLOTS:
 
     void flagsAndFieldsRoundTrip()
     {
-        FontSettings r;
+        frame::FontSettings r;
         r.FontName = "Arial \xb9"; // a Windows-1250 letter in the name
         r.FontSize = 107500;
         r.FontBold = true;
         r.FontItalic = true;
         r.FontCharset = -2;
-        const QByteArray bytes = EncodeFontSettings(r);
+        const QByteArray bytes = frame::EncodeFontSettings(r);
         QCOMPARE(bytes.mid(2 + 2 + 7 + 8), QByteArray::fromHex("ffff ffff feff"));
-        const std::optional<FontSettings> back = DecodeFontSettings(bytes);
+        const std::optional<frame::FontSettings> back = frame::DecodeFontSettings(bytes);
         QVERIFY(back);
         QCOMPARE(back->FontName, r.FontName);
         QCOMPARE(back->FontSize, r.FontSize);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bold);
         QByteArray bytes = kCourierRecord;
         bytes.replace(23, 2, bold);
-        const std::optional<FontSettings> r = DecodeFontSettings(bytes);
+        const std::optional<frame::FontSettings> r = frame::DecodeFontSettings(bytes);
         QVERIFY(r);
         QFETCH(bool, expected);
         QCOMPARE(r->FontBold, expected);
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
     void bytesAfterTheRecordAreIgnored()
     {
-        const std::optional<FontSettings> r = DecodeFontSettings(kCourierRecord + "stale!");
+        const std::optional<frame::FontSettings> r = frame::DecodeFontSettings(kCourierRecord + "stale!");
         QVERIFY(r);
         QCOMPARE(r->FontName, QByteArray("Courier New"));
         QCOMPARE(r->FontCharset, qint16(238));
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("writable");
-        using S = SettingsFile::State;
+        using S = frame::SettingsFile::State;
         QTest::newRow("whole record") << kCourierRecord << int(S::Read) << true;
         QTest::newRow("empty file") << QByteArray() << int(S::Damaged) << true;
         QTest::newRow("one byte") << QByteArray(1, '\0') << int(S::Damaged) << true;
@@ -128,48 +128,48 @@ private Q_SLOTS:
         QFETCH(int, state);
         QFETCH(bool, writable);
         writeRaw(bytes);
-        const SettingsFile file = ReadSettingsFile(path_);
+        const frame::SettingsFile file = frame::ReadSettingsFile(path_);
         QCOMPARE(int(file.state), state);
         QCOMPARE(file.writable(), writable);
-        if (file.state != SettingsFile::State::Read)
+        if (file.state != frame::SettingsFile::State::Read)
             QCOMPARE(file.record.FontName, QByteArray()); // nothing half-read
     }
 
     void missingFileMayBeWritten()
     {
-        const SettingsFile file = ReadSettingsFile(path_);
-        QCOMPARE(file.state, SettingsFile::State::Missing);
+        const frame::SettingsFile file = frame::ReadSettingsFile(path_);
+        QCOMPARE(file.state, frame::SettingsFile::State::Missing);
         QVERIFY(file.writable());
     }
 
     void directoryIsLeftAlone()
     {
         QVERIFY(QDir().mkpath(path_));
-        const SettingsFile file = ReadSettingsFile(path_);
-        QCOMPARE(file.state, SettingsFile::State::Unreadable);
+        const frame::SettingsFile file = frame::ReadSettingsFile(path_);
+        QCOMPARE(file.state, frame::SettingsFile::State::Unreadable);
         QVERIFY(!file.writable());
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, WriteSettingsFile(path_, courierNew12()));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, frame::WriteSettingsFile(path_, courierNew12()));
         QVERIFY(QDir().rmdir(path_));
     }
 
     void writeCreatesTheFile()
     {
-        WriteSettingsFile(path_, courierNew12());
+        frame::WriteSettingsFile(path_, courierNew12());
         QCOMPARE(textfile::readAll(path_), kCourierRecord);
     }
 
     void shorterRecordLeavesStaleBytes()
     {
-        WriteSettingsFile(path_, courierNew12());
-        FontSettings arial = courierNew12();
+        frame::WriteSettingsFile(path_, courierNew12());
+        frame::FontSettings arial = courierNew12();
         arial.FontName = "Arial";
-        WriteSettingsFile(path_, arial);
+        frame::WriteSettingsFile(path_, arial);
         const QByteArray bytes = textfile::readAll(path_);
         QCOMPARE(bytes.size(), 29);
-        QCOMPARE(bytes.left(23), EncodeFontSettings(arial));
+        QCOMPARE(bytes.left(23), frame::EncodeFontSettings(arial));
         QCOMPARE(bytes.mid(23), kCourierRecord.mid(23)); // the six stale bytes
-        const SettingsFile file = ReadSettingsFile(path_);
-        QCOMPARE(file.state, SettingsFile::State::Read);
+        const frame::SettingsFile file = frame::ReadSettingsFile(path_);
+        QCOMPARE(file.state, frame::SettingsFile::State::Read);
         QCOMPARE(file.record.FontName, QByteArray("Arial"));
     }
 };

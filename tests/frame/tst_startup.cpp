@@ -1,5 +1,5 @@
-#include "FakePlatform.h"
-#include "Startup.h"
+#include "support/FakePlatform.h"
+#include "frame/Startup.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -42,19 +42,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dataDir");  // "chats" or "root"
         QTest::addColumn<int>("action");
         QTest::newRow("page, case ignored") << QStringLiteral("Chats/day.HTML") << QStringLiteral("day.HTML")
-                                            << QStringLiteral("prog") << QStringLiteral("chats") << int(StartAction::LoadPage);
+                                            << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
         QTest::newRow("htm with blanks around") << QStringLiteral("  Chats/day.htm  ") << QStringLiteral("day.htm")
-                                                << QStringLiteral("prog") << QStringLiteral("chats") << int(StartAction::LoadPage);
+                                                << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
         QTest::newRow("quoted") << QStringLiteral("\"Chats/my day.html\"") << QStringLiteral("my day.html")
-                                << QStringLiteral("prog") << QStringLiteral("chats") << int(StartAction::LoadPage);
+                                << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
         QTest::newRow("mail file") << QStringLiteral("Chats/A-mail.TXT") << QString()
-                                   << QStringLiteral("prog") << QStringLiteral("chats") << int(StartAction::JoinSentFile);
+                                   << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::JoinSentFile);
         QTest::newRow("directory only") << QStringLiteral("Chats/") << QString() << QStringLiteral("start")
-                                        << QStringLiteral("chats") << int(StartAction::Nothing);
+                                        << QStringLiteral("chats") << int(frame::StartAction::Nothing);
         QTest::newRow("other extension") << QStringLiteral("Chats/notes.doc") << QStringLiteral("notes.doc")
-                                         << QStringLiteral("prog") << QStringLiteral("chats") << int(StartAction::Nothing);
+                                         << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::Nothing);
         QTest::newRow("bare name goes to the root") << QStringLiteral("day.html") << QStringLiteral("day.html")
-                                                    << QStringLiteral("prog") << QStringLiteral("root") << int(StartAction::LoadPage);
+                                                    << QStringLiteral("prog") << QStringLiteral("root") << int(frame::StartAction::LoadPage);
     }
     void commandLine()
     {
@@ -65,13 +65,13 @@ private Q_SLOTS:
         QFETCH(int, action);
         // Relative directory parts are relative to the start directory.
         argument.replace(QLatin1Char('/'), QDir::separator());
-        SetDirAndFiles(m_, p_, argument, prog_);
+        frame::SetDirAndFiles(m_, p_, argument, prog_);
         const QString expectedFiles = nat(filesDir == QLatin1String("prog") ? prog_ : start_) + sep();
         QCOMPARE(m_.FilesDir, expectedFiles);
         QCOMPARE(cwd(), dataDir == QLatin1String("root") ? nat(QDir::rootPath()) : nat(QDir(chats_).canonicalPath()));
-        QCOMPARE(int(DispatchOnDocPath(m_)), action);
+        QCOMPARE(int(frame::DispatchOnDocPath(m_)), action);
         QCOMPARE(m_.DocPath, docPath);
-        if (action == int(StartAction::JoinSentFile))
+        if (action == int(frame::StartAction::JoinSentFile))
             QCOMPARE(m_.SentFile, QStringLiteral("A-mail.TXT"));
         QCOMPARE(m_.IniPath, expectedFiles + QStringLiteral("Zorvik.ini"));
         QCOMPARE(m_.MHPath, expectedFiles + QStringLiteral("Zorvik_MH.zvt"));
@@ -86,7 +86,7 @@ private Q_SLOTS:
 
     void noArgumentCreatesD()
     {
-        SetDirAndFiles(m_, p_, QStringLiteral("   "), prog_);
+        frame::SetDirAndFiles(m_, p_, QStringLiteral("   "), prog_);
         const QString d = nat(start_) + sep() + QStringLiteral("D");
         QCOMPARE(m_.FilesDir, nat(start_) + sep());
         QCOMPARE(m_.DocPath, QStringLiteral("czat.html"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void noArgumentExistingD()
     {
         QDir().mkdir(QStringLiteral("D"));
-        SetDirAndFiles(m_, p_, QString(), prog_);
+        frame::SetDirAndFiles(m_, p_, QString(), prog_);
         QVERIFY(p_.messages.isEmpty());
         QVERIFY(p_.prompts.isEmpty());
         QCOMPARE(QDir::current().dirName(), QStringLiteral("D"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFile f(QStringLiteral("D"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        SetDirAndFiles(m_, p_, QString(), prog_);
+        frame::SetDirAndFiles(m_, p_, QString(), prog_);
         QCOMPARE(p_.prompts, QStringList{QStringLiteral("Select a different name for a Data Directory")});
         QCOMPARE(p_.defaults, QStringList{nat(start_) + sep() + QStringLiteral("D")});
         QCOMPARE(p_.messages.size(), 1);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         p_.inputAnswers.enqueue(QStringLiteral("  Data2  "));
-        SetDirAndFiles(m_, p_, QString(), prog_);
+        frame::SetDirAndFiles(m_, p_, QString(), prog_);
         QCOMPARE(p_.messages.size(), 1);
         QCOMPARE(p_.messages[0].text, QStringLiteral("New directory created:\nData2"));
         QCOMPARE(QDir::current().dirName(), QStringLiteral("Data2"));
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void missingDirectoryStaysInStart()
     {
-        SetDirAndFiles(m_, p_, QStringLiteral("Nowhere") + sep() + QStringLiteral("day.html"), prog_);
+        frame::SetDirAndFiles(m_, p_, QStringLiteral("Nowhere") + sep() + QStringLiteral("day.html"), prog_);
         QCOMPARE(cwd(), nat(QDir(start_).canonicalPath()));
         QCOMPARE(p_.messages.size(), 1);
         QCOMPARE(p_.messages[0].icon, Platform::Icon::Warning);

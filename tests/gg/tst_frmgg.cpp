@@ -1,10 +1,10 @@
-#include "Cp1250.h"
-#include "CreateG.h"
-#include "FakePlatform.h"
-#include "TextFile.h"
-#include "WidgetText.h"
-#include "frmFile.h"
-#include "frmGG.h"
+#include "common/Cp1250.h"
+#include "gg/CreateG.h"
+#include "support/FakePlatform.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
+#include "editor/frmFile.h"
+#include "gg/frmGG.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 
 #include <QtTest>
 

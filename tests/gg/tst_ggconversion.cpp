@@ -1,8 +1,8 @@
-#include "GGConversion.h"
+#include "gg/GGConversion.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -23,13 +23,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         const QString input = folder + QStringLiteral("/gg.txt");
-        const QByteArray list = LoadFile(input);
+        const QByteArray list = gg::LoadFile(input);
         QCOMPARE(list, textfile::readAll(folder + QStringLiteral("/list.txt")));
         const QString edited = folder + QStringLiteral("/names.txt");
         const QByteArray names = QFileInfo::exists(edited) ? textfile::readAll(edited) : list;
         {
             textfile::OutputFile page(path("page.html"), textfile::OutputFile::Truncate);
-            ConvertGG(GGTags{}, SpeakersFromList(names), input, page);
+            gg::ConvertGG(gg::GGTags{}, gg::SpeakersFromList(names), input, page);
             page.close();
         }
         QCOMPARE(textfile::readAll(path("page.html")), textfile::readAll(folder + QStringLiteral("/page.txt")));
@@ -51,15 +51,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, list);
         textfile::replaceFile(path("in.txt"), input);
-        QCOMPARE(LoadFile(path("in.txt")), list);
+        QCOMPARE(gg::LoadFile(path("in.txt")), list);
     }
 
-    void missingInputGivesEmptyList() { QCOMPARE(LoadFile(path("none.txt")), QByteArray()); }
+    void missingInputGivesEmptyList() { QCOMPARE(gg::LoadFile(path("none.txt")), QByteArray()); }
 
     void unreadableInputThrows()
     {
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dir.txt")));
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, LoadFile(path("dir.txt")));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, gg::LoadFile(path("dir.txt")));
     }
 
     void namesAndAliases_data()
@@ -77,9 +77,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, alias);
-        QList<Speaker> speakers;
-        PossiblyAddName(speakers, line);
-        PossiblyAddName(speakers, QByteArray());
+        QList<gg::Speaker> speakers;
+        gg::PossiblyAddName(speakers, line);
+        gg::PossiblyAddName(speakers, QByteArray());
         QCOMPARE(speakers.size(), 1);
         QCOMPARE(speakers[0].name, name);
         QCOMPARE(speakers[0].alias, alias);
@@ -87,7 +87,7 @@ private Q_SLOTS:
 
     void listLinesAreTrimmedAndEmptyOnesSkipped()
     {
-        const QList<Speaker> speakers = SpeakersFromList("  A  a1 \r\n   \r\n\r\nB\r\n");
+        const QList<gg::Speaker> speakers = gg::SpeakersFromList("  A  a1 \r\n   \r\n\r\nB\r\n");
         QCOMPARE(speakers.size(), 2);
         QCOMPARE(speakers[0].alias, QByteArray("a1"));
         QCOMPARE(speakers[1].name, QByteArray("B"));

@@ -1,9 +1,9 @@
 // "Create &G from File" on a page the user has locked (no write permission at all): after
 // the overwrite question the command reports the refusal, opens no window and the
 // page keeps its text, whoever runs the program.
-#include "CreateG.h"
-#include "FakePlatform.h"
-#include "TextFile.h"
+#include "gg/CreateG.h"
+#include "support/FakePlatform.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 // A fresh fixed-files directory and data directory (made current) for each test,
 // with the shared state pointing at them as start-up would set it.
-#include "FakePlatform.h"
-#include "Module1.h"
-#include "Reports.h"
-#include "Templates.h"
-#include "TextFile.h"
+#include "support/FakePlatform.h"
+#include "common/Module1.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,13 +31,13 @@ struct JoiningFixture {
         dataDir = root->filePath(QStringLiteral("data"));
         QDir::setCurrent(dataDir);
         m = Module1();
-        m.ProgramTitle = QStringLiteral("Zorvik 5.1.26");
+        m.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
         m.LogPath = QStringLiteral("Zorvik.log");
         m.FilesDir = filesDir;
         m.THPrefix = QStringLiteral("Zorvik_TH-");
         m.MHPath = filesDir + QStringLiteral("Zorvik_MH.zvt");
         m.TTPath = filesDir + QStringLiteral("Zorvik_TT.zvt");
-        CreateTHList(m);
+        templates::CreateTHList(m);
     }
 
     void tearDown()
@@ -66,7 +66,7 @@ struct JoiningFixture {
         return QDir::current().entryList({pattern}, QDir::Files, QDir::Name);
     }
     // The log entry a stage writes: the stamp line, the text, CR LF.
-    QByteArray logEntry(const QByteArray &text) { return LogStampLine(m, *platform) + "\r\n" + text + "\r\n"; }
+    QByteArray logEntry(const QByteArray &text) { return frame::LogStampLine(m, *platform) + "\r\n" + text + "\r\n"; }
 };
 
 // Lines, each followed by CR LF.

@@ -1,9 +1,9 @@
-#include "CreateP.h"
-#include "Cp1250.h"
-#include "FakePlatform.h"
-#include "TextFile.h"
-#include "WidgetText.h"
-#include "frmR.h"
+#include "joining/CreateP.h"
+#include "common/Cp1250.h"
+#include "support/FakePlatform.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
+#include "joining/frmR.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 
 #include <QtTest>
 

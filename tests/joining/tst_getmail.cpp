@@ -1,10 +1,10 @@
-#include "FakePlatform.h"
-#include "LetterLabel.h"
-#include "PictureButton.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "WidgetText.h"
-#include "frmGetMail.h"
+#include "support/FakePlatform.h"
+#include "joining/LetterLabel.h"
+#include "joining/PictureButton.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
+#include "joining/frmGetMail.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -97,7 +97,7 @@ class TestGetMail : public QObject {
     QTemporaryDir dir_;
     Module1 m_;
     FakePlatform platform_;
-    JoiningState state_;
+    joining::JoiningState state_;
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
@@ -131,9 +131,9 @@ private Q_SLOTS:
         m_.THLast = 0;
         m_.MHPath = m_.FilesDir + QStringLiteral("Zorvik_MH.zvt");
         m_.TTPath = m_.FilesDir + QStringLiteral("Zorvik_TT.zvt");
-        SetTHPath(m_);
+        templates::SetTHPath(m_);
         platform_ = FakePlatform();
-        state_ = JoiningState();
+        state_ = joining::JoiningState();
     }
 
     void picturesAreDrawn()
@@ -298,7 +298,7 @@ private Q_SLOTS:
         m_.THIds = QStringList{QStringLiteral("czat"), QStringLiteral("klub")};
         m_.THLast = 1;
         m_.THIndex = 1;
-        SetTHPath(m_);
+        templates::SetTHPath(m_);
         const auto w = open();
         QCOMPARE(w->cmbMenu->currentText(), QStringLiteral("klub"));
         QCOMPARE(w->PagePrefix, QStringLiteral("klub-"));

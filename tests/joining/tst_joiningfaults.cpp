@@ -2,7 +2,7 @@
 // be written, a full disk, a file deleted after the list was taken, an unusable
 // fixed-files directory or log, a locked page and a very long line. Every case
 // must end in a report, keep what was on disk and leave no stray file.
-#include "Joining.h"
+#include "joining/Joining.h"
 #include "JoiningFixture.h"
 
 #include <QFile>
@@ -38,22 +38,22 @@ class TestJoiningFaults : public QObject {
     {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
-        CreateTHList(f.m);
+        templates::CreateTHList(f.m);
         f.m.THPath = f.filesDir + QStringLiteral("Zorvik_TH-czat.zvt");
         for (const char *piece : kPieces)
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }
     // Runs stage B to C over the listed pieces, pages named by day or by stamp.
-    StageIO runStageB(bool nameByStamp, std::function<void(const QString &)> progress = {})
+    joining::StageIO runStageB(bool nameByStamp, std::function<void(const QString &)> progress = {})
     {
-        JoiningState state;
-        JoinChoices choices;
+        joining::JoiningState state;
+        joining::JoinChoices choices;
         choices.nameByStamp = nameByStamp;
         choices.pagePrefix = QStringLiteral("czat-");
-        StageIO io;
+        joining::StageIO io;
         io.text = pieceList();
         io.progress = std::move(progress);
-        RunB(f.m, *f.platform, state, choices, io);
+        joining::RunB(f.m, *f.platform, state, choices, io);
         return io;
     }
     static QByteArray pieceList()
@@ -86,9 +86,9 @@ class TestJoiningFaults : public QObject {
         setUpStageA();
         const QByteArray mail = f.readData(QStringLiteral("A-1.txt"));
         QVERIFY(QDir::current().mkdir(QLatin1String(kFirstPiece)));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
-        QVERIFY(RunA(f.m, *f.platform, io));
+        QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
         QCOMPARE(lastMessage(), errorText(EISDIR) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(f.readData(QStringLiteral("A-1.txt")), mail);
@@ -106,9 +106,9 @@ class TestJoiningFaults : public QObject {
             QSKIP("no /dev/full here");
         setUpStageA();
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), QLatin1String(kFirstPiece)));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
-        QVERIFY(RunA(f.m, *f.platform, io));
+        QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
         QVERIFY(io.text.startsWith("= A-1.txt -> 0\r\n"));
@@ -121,13 +121,13 @@ class TestJoiningFaults : public QObject {
         setUpStageA();
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         QVERIFY(QFile::copy(QStringLiteral("A-1.txt"), QStringLiteral("A-2.txt")));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n2 A-2.txt\r\n";
         io.progress = [](const QString &name) {
             if (name == QStringLiteral("A-1.txt"))
                 QFile::remove(QStringLiteral("A-2.txt"));
         };
-        QVERIFY(RunA(f.m, *f.platform, io));
+        QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(lastMessage(), errorText(ENOENT) + QStringLiteral("\r\nA -> B: A-2.txt\r\n"));
         QVERIFY(io.text.startsWith("= A-1.txt -> 2\r\n"));
         QVERIFY(io.text.contains("= A-2.txt -> 0\r\n"));
@@ -140,7 +140,7 @@ class TestJoiningFaults : public QObject {
     void pieceDeletedAfterListing()
     {
         setUpStageB();
-        const StageIO io = runStageB(false, [](const QString &name) {
+        const joining::StageIO io = runStageB(false, [](const QString &name) {
             if (name == QLatin1String(kPieces[1]))
                 QFile::remove(QLatin1String(kPieces[2]));
         });
@@ -162,7 +162,7 @@ class TestJoiningFaults : public QObject {
             QSKIP("no /dev/full here");
         setUpStageB();
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("czat-2005-01-03_20_15_07.html")));
-        const StageIO io = runStageB(true);
+        const joining::StageIO io = runStageB(true);
         QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[0]) +
                                     QStringLiteral("\r\nczat-2005-01-03_20_15_07.html"));
         for (const char *piece : kPieces)
@@ -178,7 +178,7 @@ class TestJoiningFaults : public QObject {
         const QString page = QStringLiteral("czat-2005-01-03_20_15_07.html");
         f.writeData(page, "kept\r\n");
         QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const StageIO io = runStageB(true);
+        const joining::StageIO io = runStageB(true);
         QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(lastMessage(), errorText(EACCES) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[0]) +
                                     QStringLiteral("\r\n") + page);
@@ -194,9 +194,9 @@ class TestJoiningFaults : public QObject {
     {
         setUpStageA();
         QVERIFY(QDir(f.filesDir).removeRecursively());
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
-        QVERIFY(RunA(f.m, *f.platform, io));
+        QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
         QCOMPARE(lastMessage(),
                  errorText(ENOENT) + QStringLiteral("\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
@@ -211,7 +211,7 @@ class TestJoiningFaults : public QObject {
         setUpStageB();
         QVERIFY(QDir(f.filesDir).removeRecursively());
         f.writeData(f.filesDir.chopped(1), "not a directory");
-        const StageIO io = runStageB(false);
+        const joining::StageIO io = runStageB(false);
         QVERIFY(io.finished);
         QVERIFY(io.text.contains("Total records = 0 + 7 + 3 + 0 = 10\r\n"));
         QCOMPARE(textfile::splitLines(f.readData(QStringLiteral("czat-2005-01-03.html"))).size(), 10);
@@ -224,9 +224,9 @@ class TestJoiningFaults : public QObject {
     {
         setUpStageA();
         QVERIFY(QDir::current().mkdir(QStringLiteral("Zorvik.log")));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
-        QVERIFY(!RunA(f.m, *f.platform, io));
+        QVERIFY(!joining::RunA(f.m, *f.platform, io));
         QCOMPARE(io.message, QStringLiteral("1 -> 2"));
         QVERIFY(f.platform->messages.isEmpty());
         QVERIFY(QFileInfo(QStringLiteral("Zorvik.log")).isDir());
@@ -247,9 +247,9 @@ class TestJoiningFaults : public QObject {
             mail.writeLine(line);
             mail.close();
         }
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-9.txt\r\n";
-        QVERIFY(!RunA(f.m, *f.platform, io));
+        QVERIFY(!joining::RunA(f.m, *f.platform, io));
         QCOMPARE(io.message, QStringLiteral("1 -> 1"));
         const QByteArray piece = f.readData(QStringLiteral("B-2005-01-03_20_15_07.txt"));
         QCOMPARE(piece.size(), kSize + 2);

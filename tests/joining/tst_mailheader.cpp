@@ -1,5 +1,5 @@
 #include "JoiningFixture.h"
-#include "MailHeader.h"
+#include "joining/MailHeader.h"
 
 #include <QtTest>
 
@@ -10,12 +10,12 @@ class TestMailHeader : public QObject {
     Q_OBJECT
     JoiningFixture f;
 
-    MailHeader load(const QByteArray &mh)
+    joining::MailHeader load(const QByteArray &mh)
     {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
-        MailHeader header;
+        joining::MailHeader header;
         header.HeaderCount = 99;
-        LoadMailHeader(f.m, *f.platform, header);
+        joining::LoadMailHeader(f.m, *f.platform, header);
         return header;
     }
 
@@ -63,7 +63,7 @@ class TestMailHeader : public QObject {
     {
         QFETCH(QByteArray, mh);
         QFETCH(QString, second);
-        const MailHeader header = load(mh);
+        const joining::MailHeader header = load(mh);
         QCOMPARE(header.HeaderCount, 0);
         QVERIFY(header.HeaderLines.isEmpty());
         if (second.isEmpty()) {
@@ -80,9 +80,9 @@ class TestMailHeader : public QObject {
 
     void missingFileIsAnError()
     {
-        MailHeader header;
+        joining::MailHeader header;
         header.HeaderCount = 5;
-        LoadMailHeader(f.m, *f.platform, header);
+        joining::LoadMailHeader(f.m, *f.platform, header);
         QCOMPARE(header.HeaderCount, 0);
         QCOMPARE(f.platform->messages.size(), 1);
         QCOMPARE(f.platform->lastText(), QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (") +
@@ -92,7 +92,7 @@ class TestMailHeader : public QObject {
 
     void wordsOfLineOne()
     {
-        const MailHeader header = load("   Date:    03214   extra\r\n\r\nSubject: chat transcript\r\n");
+        const joining::MailHeader header = load("   Date:    03214   extra\r\n\r\nSubject: chat transcript\r\n");
         QCOMPARE(header.DateKey, QByteArray("Date:"));
         QCOMPARE(header.DateSequence, QByteArray("03214"));
         QVERIFY(!header.MonthsGiven);
@@ -109,7 +109,7 @@ class TestMailHeader : public QObject {
         for (const char *name : months)
             mh += QByteArray(name) + "\r\n";
         mh += "   \r\nTemat: czat \r\nData:\r\n\r\n\r\n";
-        const MailHeader header = load(mh);
+        const joining::MailHeader header = load(mh);
         QVERIFY(header.MonthsGiven);
         QCOMPARE(header.MonthNames[1], QByteArray("stycznia"));
         QCOMPARE(header.MonthNames[12], QByteArray("grudnia"));

@@ -1,9 +1,9 @@
 // "Create &P" on a page the user has locked (no write permission at all): after
 // the overwrite question the command reports the refusal, opens no window and the
 // page keeps its text, whoever runs the program.
-#include "CreateP.h"
-#include "FakePlatform.h"
-#include "TextFile.h"
+#include "joining/CreateP.h"
+#include "support/FakePlatform.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>

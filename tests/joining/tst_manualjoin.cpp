@@ -1,9 +1,9 @@
-#include "ManualJoin.h"
-#include "TextFile.h"
+#include "joining/ManualJoin.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include "TestFolders.h"
+#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -29,12 +29,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         Module1 m;
-        ManualJoinState state;
+        joining::ManualJoinState state;
         QByteArray log;
         int total = 0;
         for (int i = 1; QFileInfo::exists(folder + QStringLiteral("/piece%1.txt").arg(i)); ++i) {
             m.TextBuffer = textfile::readAll(folder + QStringLiteral("/piece%1.txt").arg(i));
-            total += TakePiece(m, state, PieceFileName(), path("page.html"), log);
+            total += joining::TakePiece(m, state, joining::PieceFileName(), path("page.html"), log);
             QVERIFY(m.TextBuffer.isEmpty());
         }
         QCOMPARE(log, textfile::readAll(folder + QStringLiteral("/log.txt")));
@@ -48,18 +48,18 @@ private Q_SLOTS:
     {
         Module1 m;
         m.TextBuffer = "  a<br> \r\nb<br>\r\nc<BR>\r\nd\r\n\r\ne<br>";
-        WritePieceFile(m, PieceFileName());
-        QCOMPARE(textfile::readAll(PieceFileName()), QByteArray("  a<br>  b<br>\r\nc<BR> d  e<br>\r\n"));
+        joining::WritePieceFile(m, joining::PieceFileName());
+        QCOMPARE(textfile::readAll(joining::PieceFileName()), QByteArray("  a<br>  b<br>\r\nc<BR> d  e<br>\r\n"));
     }
 
     void failedPageKeepsTotal()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("page.html")));
         Module1 m;
-        ManualJoinState state{"x<br>", 4};
+        joining::ManualJoinState state{"x<br>", 4};
         m.TextBuffer = "x<br>\r\ny<br>\r\n";
         QByteArray log;
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, TakePiece(m, state, PieceFileName(), path("page.html"), log));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, joining::TakePiece(m, state, joining::PieceFileName(), path("page.html"), log));
         QCOMPARE(state.TotalLines, 4);
         QCOMPARE(state.LastLine, QByteArray("x<br>"));
         QVERIFY(log.isEmpty());

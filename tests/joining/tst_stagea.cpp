@@ -1,7 +1,7 @@
-#include "FileList.h"
-#include "Joining.h"
+#include "joining/FileList.h"
+#include "joining/Joining.h"
 #include "JoiningFixture.h"
-#include "MailDate.h"
+#include "joining/MailDate.h"
 
 #include <QFile>
 #include <QtTest>
@@ -12,7 +12,7 @@ class TestStageA : public QObject {
 
     static QByteArray workedMH() { return JoiningFixture::fixture(QStringLiteral("worked-a/Zorvik_MH.zvt")); }
 
-    bool run(StageIO &io) { return RunA(f.m, *f.platform, io); }
+    bool run(joining::StageIO &io) { return joining::RunA(f.m, *f.platform, io); }
 
   private Q_SLOTS:
     void init() { f.setUp(); }
@@ -22,7 +22,7 @@ class TestStageA : public QObject {
     {
         f.copyFixture(QStringLiteral("worked-a/Zorvik_MH.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QStringList seen;
         io.progress = [&](const QString &name) { seen.append(name); };
@@ -47,7 +47,7 @@ class TestStageA : public QObject {
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         f.writeData(QStringLiteral("A-0.txt"), crlfLines({"Subject: chat transcript",
                                                           "Date: Sun, 2 Jan 2005 10:00:00 +0100", "From: x", "x<br>"}));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n2 A-0.txt\r\n";
         QVERIFY(!run(io));
         QCOMPARE(io.text, crlfLines({"= A-0.txt -> 1", "1 B-2005-01-02_10_00_00.txt  1  x<br>", "", "= A-1.txt -> 2",
@@ -179,7 +179,7 @@ class TestStageA : public QObject {
         QFETCH(QByteArray, piece);
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         f.writeData(QStringLiteral("A-1.txt"), mail);
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt";
         run(io);
         QCOMPARE(io.text, report + "\r\n");
@@ -253,10 +253,10 @@ class TestStageA : public QObject {
         QFETCH(QByteArray, time);
         QFETCH(bool, english);
         QFETCH(QByteArray, stamp);
-        const auto parsed = ParseMailDate(year, month, day, time, english);
+        const auto parsed = joining::ParseMailDate(year, month, day, time, english);
         QCOMPARE(parsed.has_value(), !stamp.isEmpty());
         if (parsed)
-            QCOMPARE(PieceStampOf(*parsed), stamp);
+            QCOMPARE(joining::PieceStampOf(*parsed), stamp);
     }
 
     void listLines_data()
@@ -286,10 +286,10 @@ class TestStageA : public QObject {
         QFETCH(QList<QByteArray>, names);
         for (const QString &name : files)
             f.writeData(name, "x");
-        StageIO io;
+        joining::StageIO io;
         io.text = text;
         QList<QByteArray> lstB;
-        QVERIFY(!GetFileList(f.m, "A-", io, lstB));
+        QVERIFY(!joining::GetFileList(f.m, "A-", io, lstB));
         QCOMPARE(lstB, names);
         QCOMPARE(io.selectStart, qsizetype(-1));
     }
@@ -299,7 +299,7 @@ class TestStageA : public QObject {
         for (const char *name : {"A-b.txt", "a-A.TXT", "A-with blanks.txt", "B-1.txt", "A-c.html"})
             f.writeData(QLatin1String(name), "x");
         QDir::current().mkpath(QStringLiteral("A-dir.txt"));
-        const FileListing listing = ListJoiningFiles(QStringLiteral("A-*.txt"));
+        const joining::FileListing listing = joining::ListJoiningFiles(QStringLiteral("A-*.txt"));
         QCOMPARE(listing.text, crlfLines({"1 a-A.TXT", "2 A-b.txt", "3 A-with_blanks.txt"}));
         QCOMPARE(listing.count, 3);
         QVERIFY(listing.renameFailures.isEmpty());
@@ -331,7 +331,7 @@ class TestStageA : public QObject {
         f.writeData(QStringLiteral("A-1.txt"), "x");
         QDir::current().mkpath(QStringLiteral("A-dir.txt"));
         f.writeData(QStringLiteral("A-dir.txt/A-1.txt"), "x");
-        StageIO io;
+        joining::StageIO io;
         io.text = text;
         io.message = QStringLiteral("before");
         QVERIFY(run(io));
@@ -358,7 +358,7 @@ class TestStageA : public QObject {
         QFETCH(QByteArray, text);
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.writeData(QStringLiteral("a-1.txt"), "x");
-        StageIO io;
+        joining::StageIO io;
         io.text = text;
         QVERIFY(run(io));
         QCOMPARE(io.message, QStringLiteral("No files to process"));
@@ -370,7 +370,7 @@ class TestStageA : public QObject {
     {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.writeData(QStringLiteral("A-1.txt"), crlfLines({"Subject: other", "a<br>"}));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(run(io));
         QCOMPARE(io.text, QByteArray("= A-1.txt -> 0\r\n\r\n"));
@@ -388,7 +388,7 @@ class TestStageA : public QObject {
         const QByteArray mh = "Date: 03214\r\n\r\n";
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         f.writeData(QStringLiteral("A-1.txt"), "x");
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(run(io));
         QCOMPARE(io.message, QStringLiteral("Mail Header File Problem"));
@@ -403,7 +403,7 @@ class TestStageA : public QObject {
     void missingHeaderDescription()
     {
         f.writeData(QStringLiteral("A-1.txt"), "x");
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(run(io));
         QCOMPARE(io.message, QStringLiteral("Mail Header File Problem"));
@@ -419,7 +419,7 @@ class TestStageA : public QObject {
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), QStringLiteral("A-2.txt")));
         f.writeData(QStringLiteral("A-3.txt"), JoiningFixture::fixture(QStringLiteral("worked-a/A-1.txt")));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n2 A-2.txt\r\n3 A-3.txt\r\n";
         io.message = QStringLiteral("before");
         QVERIFY(run(io));
@@ -440,7 +440,7 @@ class TestStageA : public QObject {
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         f.writeData(QStringLiteral("A-2.txt"), "x");
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("B-2005-01-03_21_00_30.txt")));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n2 A-2.txt\r\n";
         QVERIFY(run(io));
         QCOMPARE(f.platform->messages.size(), 1);
@@ -457,7 +457,7 @@ class TestStageA : public QObject {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), workedMH());
         f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
         QDir::current().mkpath(QStringLiteral("B-2005-01-03_20_15_07.txt"));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(run(io));
         QCOMPARE(f.platform->messages.size(), 1);
@@ -479,7 +479,7 @@ class TestStageA : public QObject {
                     crlfLines({"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:15:07", "From: x"}) + longLine +
                         "<br>\r\n");
         longLine.clear();
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 A-1.txt\r\n2 A-2.txt\r\n";
         QVERIFY(!run(io));
         QVERIFY(io.finished);

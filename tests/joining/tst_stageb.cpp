@@ -1,4 +1,4 @@
-#include "Joining.h"
+#include "joining/Joining.h"
 #include "JoiningFixture.h"
 
 #include <QFile>
@@ -33,16 +33,16 @@ QByteArray lines(const QList<QByteArray> &list)
 class TestStageB : public QObject {
     Q_OBJECT
     JoiningFixture f;
-    JoiningState state;
-    JoinChoices choices;
+    joining::JoiningState state;
+    joining::JoinChoices choices;
 
-    void run(StageIO &io) { RunB(f.m, *f.platform, state, choices, io); }
+    void run(joining::StageIO &io) { joining::RunB(f.m, *f.platform, state, choices, io); }
 
     void setUpWorkedExample()
     {
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
         f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
-        CreateTHList(f.m);
+        templates::CreateTHList(f.m);
         for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt", "B-2005-01-03_21_15_00.txt",
                                   "B-2005-01-04_20_00_00.txt"})
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
@@ -70,8 +70,8 @@ class TestStageB : public QObject {
     void init()
     {
         f.setUp();
-        state = JoiningState();
-        choices = JoinChoices();
+        state = joining::JoiningState();
+        choices = joining::JoinChoices();
         choices.pagePrefix = QStringLiteral("czat-");
     }
     void cleanup() { f.tearDown(); }
@@ -79,7 +79,7 @@ class TestStageB : public QObject {
     void workedExample()
     {
         setUpWorkedExample();
-        StageIO io;
+        joining::StageIO io;
         io.text = worked("list.txt");
         QStringList seen;
         io.progress = [&](const QString &name) { seen.append(name); };
@@ -101,7 +101,7 @@ class TestStageB : public QObject {
 
     void repeatedLineMovesTheOverlap()
     {
-        StageIO io;
+        joining::StageIO io;
         io.text = writePieces({"x,y,x,z,w", "x,z,w,v"});
         run(io);
         QCOMPARE(io.text, lines({"= (1) czat-2005-01-03.html", "1 B-2005-01-03_20_01_00.txt 5/5->5 x",
@@ -113,7 +113,7 @@ class TestStageB : public QObject {
 
     void overlapThatBreaksOffStartsAPage()
     {
-        StageIO io;
+        joining::StageIO io;
         io.text = writePieces({"a,b,c,d", "c,x,y"});
         run(io);
         QCOMPARE(io.text, lines({"= (1) czat-2005-01-03.html", "1 B-2005-01-03_20_01_00.txt 4/4->4 a",
@@ -199,7 +199,7 @@ class TestStageB : public QObject {
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(QByteArray, report);
         QFETCH(int, pages);
-        StageIO io;
+        joining::StageIO io;
         io.text = writePieces(pieces);
         run(io);
         QCOMPARE(io.text, report);
@@ -235,7 +235,7 @@ class TestStageB : public QObject {
         QList<QByteArray> comma;
         for (const auto &piece : std::as_const(pieces))
             comma.append(piece.join(','));
-        StageIO io;
+        joining::StageIO io;
         io.text = writePieces(comma);
         choices.keepPieces = true;
         run(io);
@@ -272,7 +272,7 @@ class TestStageB : public QObject {
     void samePieceListedTwice()
     {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a", "b"}));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 B-2005-01-03_20_01_00.txt\r\n2 B-2005-01-03_20_01_00.txt\r\n";
         run(io);
         QCOMPARE(io.text, lines({"= (1) czat-2005-01-03.html", "1 B-2005-01-03_20_01_00.txt 2/2->2 a",
@@ -287,11 +287,11 @@ class TestStageB : public QObject {
         choices.keepPieces = true;
         const QByteArray list = worked("list.txt");
         for (int rerun = 1; rerun <= 2; ++rerun) {
-            StageIO first;
+            joining::StageIO first;
             first.text = list;
             run(first);
         }
-        StageIO io;
+        joining::StageIO io;
         io.text = list;
         run(io);
         QByteArray expected = worked("report.txt");
@@ -312,7 +312,7 @@ class TestStageB : public QObject {
         setUpWorkedExample();
         choices.keepPieces = true;
         choices.nameByStamp = true;
-        StageIO first;
+        joining::StageIO first;
         first.text = worked("list.txt");
         run(first);
         QByteArray expected = worked("report.txt");
@@ -321,7 +321,7 @@ class TestStageB : public QObject {
         QCOMPARE(first.text, expected);
 
         f.writeData(QStringLiteral("czat-2005-01-03_20_15_07.html"), "edited by hand");
-        StageIO again;
+        joining::StageIO again;
         again.text = first.text; // the report is the next run's list
         run(again);
         QCOMPARE(again.text, expected);
@@ -335,12 +335,12 @@ class TestStageB : public QObject {
     void deletedPiecesCannotBeJoinedAgain()
     {
         setUpWorkedExample();
-        StageIO first;
+        joining::StageIO first;
         first.text = worked("list.txt");
         run(first);
         QVERIFY(f.dataFiles(QStringLiteral("B-*")).isEmpty());
 
-        StageIO again;
+        joining::StageIO again;
         again.text = first.text;
         run(again);
         const QByteArray name = "B-2005-01-03_20_15_07.txt";
@@ -359,7 +359,7 @@ class TestStageB : public QObject {
         f.writeData(QStringLiteral("B-2005-01-03_20_01_00.txt"), lines({"a"}));
         f.writeData(QStringLiteral("B-1.txt"), lines({"b"}));
         state.PageCount = 7;
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 B-2005-01-03_20_01_00.txt\r\n2 B-1.txt\r\n";
         io.message = QStringLiteral("before");
         run(io);
@@ -381,7 +381,7 @@ class TestStageB : public QObject {
         setUpWorkedExample();
         choices.nameByStamp = true;
         QDir::current().mkpath(QStringLiteral("czat-2005-01-04_20_00_00.html"));
-        StageIO io;
+        joining::StageIO io;
         io.text = worked("list.txt");
         io.message = QStringLiteral("before");
         run(io);
@@ -409,7 +409,7 @@ class TestStageB : public QObject {
         setUpWorkedExample();
         QFile::remove(QStringLiteral("B-2005-01-03_20_45_00.txt"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), QStringLiteral("B-2005-01-03_20_45_00.txt")));
-        StageIO io;
+        joining::StageIO io;
         io.text = worked("list.txt");
         run(io);
         QCOMPARE(f.platform->messages.size(), 1);

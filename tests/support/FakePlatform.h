@@ -2,7 +2,7 @@
 // A scripted platform for tests: answers message and input boxes from queues,
 // hands modal windows to the test, keeps a fixed clock and locale, and records
 // everything shown.
-#include "Platform.h"
+#include "common/Platform.h"
 
 #include <QList>
 #include <QQueue>

@@ -1,8 +1,8 @@
-#include "FakePlatform.h"
-#include "Templates.h"
-#include "TextFile.h"
-#include "WidgetText.h"
-#include "frmE.h"
+#include "support/FakePlatform.h"
+#include "templates/Templates.h"
+#include "common/TextFile.h"
+#include "common/WidgetText.h"
+#include "templates/frmE.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +61,7 @@ private Q_SLOTS:
         m_.TTPath = path(QStringLiteral("Zorvik_TT.zvt"));
         m_.GHPath = path(QStringLiteral("Zorvik_GH.zvt"));
         m_.GTPath = path(QStringLiteral("Zorvik_GT.zvt"));
-        SetTHPath(m_);
+        templates::SetTHPath(m_);
         platform_ = FakePlatform();
     }
 

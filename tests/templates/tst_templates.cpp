@@ -1,5 +1,5 @@
-#include "FakePlatform.h"
-#include "Templates.h"
+#include "support/FakePlatform.h"
+#include "templates/Templates.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ private Q_SLOTS:
         Module1 m;
         m.FilesDir = withTrailingSeparator(dir_.path());
         m.THPrefix = QStringLiteral("Zorvik_TH-");
-        CreateTHList(m);
+        templates::CreateTHList(m);
         QCOMPARE(m.THIds, (QStringList{QStringLiteral("czat"), QStringLiteral("klub"), QStringLiteral("Wiosna")}));
         QCOMPARE(m.THLast, 2);
         QCOMPARE(m.THIndex, 0);
@@ -41,7 +41,7 @@ private Q_SLOTS:
         Module1 m;
         m.FilesDir = withTrailingSeparator(dir_.path());
         m.THPrefix = QStringLiteral("Zorvik_TH-");
-        CreateTHList(m);
+        templates::CreateTHList(m);
         QCOMPARE(m.THIds, QStringList{QStringLiteral("czat")});
         QCOMPARE(m.THLast, 0);
         QCOMPARE(m.THPath, path("Zorvik_TH-czat.zvt"));
@@ -69,7 +69,7 @@ private Q_SLOTS:
         m.DateText = "2005-01-03";
         {
             textfile::OutputFile out(path("out.html"), textfile::OutputFile::Truncate);
-            QCOMPARE(CopyTemplate(m, path("t.zvt"), out), lines);
+            QCOMPARE(templates::CopyTemplate(m, path("t.zvt"), out), lines);
             out.close();
         }
         QCOMPARE(textfile::readAll(path("out.html")), expected);
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         Module1 m;
         textfile::OutputFile out(path("out.html"), textfile::OutputFile::Truncate);
-        QCOMPARE(CopyTemplate(m, path("none.zvt"), out), 0);
+        QCOMPARE(templates::CopyTemplate(m, path("none.zvt"), out), 0);
         out.close();
         QCOMPARE(QFileInfo(path("out.html")).size(), 0);
     }
@@ -88,18 +88,18 @@ private Q_SLOTS:
     {
         FakePlatform p;
         QString name;
-        QVERIFY(!ConfirmNewFile(p, name));
+        QVERIFY(!templates::ConfirmNewFile(p, name));
         QCOMPARE(name, QStringLiteral("czat.html"));
         QVERIFY(p.messages.isEmpty());
 
         write("czat.html", "x");
         p.answers.enqueue(Platform::Answer::No);
-        QVERIFY(ConfirmNewFile(p, name));
+        QVERIFY(templates::ConfirmNewFile(p, name));
         QCOMPARE(p.lastText(), QStringLiteral("File: czat.html\nalready exists.\nOverwrite?"));
         QCOMPARE(p.messages.last().icon, Platform::Icon::Question);
         QCOMPARE(p.messages.last().buttons, Platform::Buttons::YesNo);
         p.answers.enqueue(Platform::Answer::Yes);
-        QVERIFY(!ConfirmNewFile(p, name));
+        QVERIFY(!templates::ConfirmNewFile(p, name));
     }
 };
 

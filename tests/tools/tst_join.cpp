@@ -1,5 +1,5 @@
 // End-to-end runs of the command-line joiner on small fixtures.
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ class TestJoinTool : public QObject {
         QCOMPARE(readData("czat-2005-01-03.html"), fixture("czat-2005-01-03.html"));
         QVERIFY(dataFiles("B-*").isEmpty());
         const QByteArray log = readData("Zorvik.log");
-        QVERIFY(log.startsWith("=== Zorvik 5.1.26  "));
+        QVERIFY(log.startsWith("=== Zorvik " ZORVIK_VERSION "  "));
         QVERIFY(log.contains(fixture("report-a.txt").chopped(2)));
         QVERIFY(log.contains(fixture("report-b.txt")));
     }

@@ -1,6 +1,6 @@
-#include "FakePlatform.h"
-#include "Form1.h"
-#include "WidgetText.h"
+#include "support/FakePlatform.h"
+#include "viewer/Form1.h"
+#include "common/WidgetText.h"
 #include "ArchiveBytes.h"
 
 #include <QAccessible>

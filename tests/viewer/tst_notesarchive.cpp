@@ -1,4 +1,4 @@
-#include "NotesArchive.h"
+#include "viewer/NotesArchive.h"
 #include "ArchiveBytes.h"
 
 #include <QRandomGenerator>
@@ -20,7 +20,7 @@ class TestNotesArchive : public QObject {
         const QByteArray bytes = QByteArray::fromHex("020041420300780D0A") + "zvqm" + QByteArray::fromHex("09000000");
         QCOMPARE(bytes.size(), 17);
         for (const QByteArray &file : {bytes, kImage + bytes}) {
-            const notes::ReadResult r = notes::readArchive(file);
+            const viewer::ReadResult r = viewer::readArchive(file);
             QVERIFY(r.ok());
             QCOMPARE(r.notes.size(), 1);
             QCOMPARE(r.notes[0].title, QByteArray("AB"));
@@ -31,8 +31,8 @@ class TestNotesArchive : public QObject {
 
     void notesInArchiveOrder() {
         const QByteArray polish("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\n");
-        const notes::ReadResult r =
-            notes::readArchive(kImage + archive(record("== Zorvik", "intro\r\n") + record("02 Zeta", polish) +
+        const viewer::ReadResult r =
+            viewer::readArchive(kImage + archive(record("== Zorvik", "intro\r\n") + record("02 Zeta", polish) +
                                                 record("01 Alpha", "a\r\n")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 3);
@@ -43,14 +43,14 @@ class TestNotesArchive : public QObject {
 
     void emptyArchive() {
         for (const QByteArray &file : {archive({}), kImage + archive({})}) {
-            const notes::ReadResult r = notes::readArchive(file);
+            const viewer::ReadResult r = viewer::readArchive(file);
             QVERIFY(r.ok());
             QVERIFY(r.notes.isEmpty());
         }
     }
 
     void emptyTitleAndText() {
-        const notes::ReadResult r = notes::readArchive(kImage + archive(record("", "") + record("T", "")));
+        const viewer::ReadResult r = viewer::readArchive(kImage + archive(record("", "") + record("T", "")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 2);
         QCOMPARE(r.notes[0].title, QByteArray());
@@ -59,7 +59,7 @@ class TestNotesArchive : public QObject {
 
     void longestTitle() {
         const QByteArray title(32767, 't');
-        const notes::ReadResult r = notes::readArchive(kImage + archive(record(title, "x\r\n")));
+        const viewer::ReadResult r = viewer::readArchive(kImage + archive(record(title, "x\r\n")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 1);
         QCOMPARE(r.notes[0].title, title);
@@ -78,8 +78,8 @@ class TestNotesArchive : public QObject {
     void noMarker() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, found);
-        const notes::ReadResult r = notes::readArchive(file);
-        QCOMPARE(r.status, notes::ReadResult::Status::NoArchive);
+        const viewer::ReadResult r = viewer::readArchive(file);
+        QCOMPARE(r.status, viewer::ReadResult::Status::NoArchive);
         QCOMPARE(r.foundMarker, found);
         QVERIFY(r.notes.isEmpty());
     }
@@ -110,12 +110,12 @@ class TestNotesArchive : public QObject {
         QFETCH(QByteArray, file);
         QFETCH(int, number);
         QFETCH(QStringList, titlesRead);
-        const notes::ReadResult r = notes::readArchive(file);
-        QCOMPARE(r.status, notes::ReadResult::Status::Failed);
+        const viewer::ReadResult r = viewer::readArchive(file);
+        QCOMPARE(r.status, viewer::ReadResult::Status::Failed);
         QCOMPARE(r.failureNumber, number);
         QVERIFY(!r.failureText.isEmpty());
         QStringList titles;
-        for (const notes::Note &n : r.notes)
+        for (const viewer::Note &n : r.notes)
             titles.append(QString::fromLatin1(n.title));
         QCOMPARE(titles, titlesRead);
     }
@@ -124,7 +124,7 @@ class TestNotesArchive : public QObject {
         // The last text length counts 3 bytes where the area has 1 left: "x" and
         // two bytes of the marker.
         const QByteArray records = record("Q", "q") + le16(2) + "AB" + le16(3) + "x";
-        const notes::ReadResult r = notes::readArchive(kImage + archive(records));
+        const viewer::ReadResult r = viewer::readArchive(kImage + archive(records));
         QVERIFY(r.ok());
         QVERIFY(r.ranIntoMarker);
         QCOMPARE(r.notes.size(), 2);
@@ -139,13 +139,13 @@ class TestNotesArchive : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kImage + archive(record("AB", "x\r\n")));
         file.close();
-        const notes::ReadResult r = notes::readArchiveFile(path);
+        const viewer::ReadResult r = viewer::readArchiveFile(path);
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 1);
         QCOMPARE(r.notes[0].text, QByteArray("x\r\n"));
 
-        const notes::ReadResult missing = notes::readArchiveFile(dir.filePath(QStringLiteral("gone")));
-        QCOMPARE(missing.status, notes::ReadResult::Status::Failed);
+        const viewer::ReadResult missing = viewer::readArchiveFile(dir.filePath(QStringLiteral("gone")));
+        QCOMPARE(missing.status, viewer::ReadResult::Status::Failed);
         QCOMPARE(missing.failureNumber, ENOENT);
     }
 
@@ -155,9 +155,9 @@ class TestNotesArchive : public QObject {
         QByteArray bad = kImage + "zvqm" + le32(1000);
         QBuffer a(&withArchive), p(&plain), b(&bad);
         QVERIFY(a.open(QIODevice::ReadOnly) && p.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        QCOMPARE(notes::archiveStart(a), qint64(kImage.size()));
-        QCOMPARE(notes::archiveStart(p), qint64(kImage.size()));
-        QCOMPARE(notes::archiveStart(b), qint64(-1));
+        QCOMPARE(viewer::archiveStart(a), qint64(kImage.size()));
+        QCOMPARE(viewer::archiveStart(p), qint64(kImage.size()));
+        QCOMPARE(viewer::archiveStart(b), qint64(-1));
     }
 
     // Whatever the bytes, the reader ends with a verdict and never hands out more
@@ -174,12 +174,12 @@ class TestNotesArchive : public QObject {
             const qint32 n =
                 random.bounded(3) == 0 ? qint32(random.generate()) : qint32(records.size() + random.bounded(-3, 4));
             const QByteArray file = QByteArray(int(random.bounded(4)), 'I') + records + "zvqm" + le32(n);
-            const notes::ReadResult r = notes::readArchive(file);
+            const viewer::ReadResult r = viewer::readArchive(file);
             qsizetype held = 0;
-            for (const notes::Note &note : r.notes)
+            for (const viewer::Note &note : r.notes)
                 held += note.title.size() + note.text.size() + 4;
             QVERIFY(held <= file.size());
-            QVERIFY(r.status != notes::ReadResult::Status::NoArchive);
+            QVERIFY(r.status != viewer::ReadResult::Status::NoArchive);
             if (n < 0 || n > file.size() - 8)
                 QCOMPARE(r.failureNumber, 63);
         }

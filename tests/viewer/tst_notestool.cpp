@@ -1,4 +1,4 @@
-#include "NotesArchive.h"
+#include "viewer/NotesArchive.h"
 
 #include <QDir>
 #include <QProcess>
@@ -78,7 +78,7 @@ class TestNotesTool : public QObject {
 
         const QByteArray packed = readFile(out);
         QVERIFY(packed.startsWith(kImage));
-        const notes::ReadResult read = notes::readArchive(packed);
+        const viewer::ReadResult read = viewer::readArchive(packed);
         QVERIFY(read.ok());
         QCOMPARE(read.notes.size(), 3);
         QCOMPARE(read.notes[0].title, QByteArray("== Zorvik"));
@@ -103,10 +103,10 @@ class TestNotesTool : public QObject {
 
         QVERIFY(QFile::remove(notesDir_ + QStringLiteral("/10-keys.txt")));
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
-        const notes::ReadResult read = notes::readArchive(readFile(viewer_));
+        const viewer::ReadResult read = viewer::readArchive(readFile(viewer_));
         QCOMPARE(read.notes.size(), 2);
         QVERIFY(readFile(viewer_).startsWith(kImage));
-        QCOMPARE(notes::readArchive(readFile(viewer_)).notes.size(), 2);
+        QCOMPARE(viewer::readArchive(readFile(viewer_)).notes.size(), 2);
     }
 
     void listShowsTitlesAndSizes() {
@@ -181,7 +181,7 @@ class TestNotesTool : public QObject {
 
     // The viewer as built carries the manual as it stands in the sources.
     void builtViewerCarriesTheManual() {
-        const notes::ReadResult carried = notes::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
+        const viewer::ReadResult carried = viewer::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
         QVERIFY2(carried.ok(), qPrintable(carried.failureText));
         QCOMPARE(carried.notes.size(), 46);
         QCOMPARE(carried.notes[0].title, QByteArray("== Zorvik"));
@@ -194,7 +194,7 @@ class TestNotesTool : public QObject {
                 ++lettered;
         }
         QCOMPARE(lettered, 2);
-        for (const notes::Note &note : carried.notes) {
+        for (const viewer::Note &note : carried.notes) {
             QVERIFY(note.text.endsWith("\r\n"));
             // Lines fit the viewer's Courier window.
             for (const QByteArray &line : note.text.split('\n'))
@@ -203,7 +203,7 @@ class TestNotesTool : public QObject {
 
         const QString fresh = dir_.filePath(QStringLiteral("fresh"));
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, QStringLiteral(ZORVIK_MANUAL_DIR), fresh}).exitCode, 0);
-        const notes::ReadResult sources = notes::readArchive(readFile(fresh));
+        const viewer::ReadResult sources = viewer::readArchive(readFile(fresh));
         QCOMPARE(sources.notes.size(), carried.notes.size());
         for (qsizetype i = 0; i < sources.notes.size(); ++i) {
             QCOMPARE(carried.notes[i].title, sources.notes[i].title);

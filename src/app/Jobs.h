@@ -2,10 +2,10 @@
 // Connects the main window's File menu entries and its file label to the job
 // windows: joining, manual joining, GG conversion, the template editor and the
 // file chooser.
-#include "Joining.h"
-#include "Module1.h"
-#include "Platform.h"
+#include "joining/Joining.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
 
 class frmMain;
 
-void WireJobs(frmMain &w, Module1 &m, Platform &platform, JoiningState &joining);
+void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining);

@@ -1,14 +1,14 @@
 // The main window's File menu and file label reach the job windows, and what a job
 // makes comes back into the editor: checked on the sample templates and mails.
-#include "FakePlatform.h"
-#include "Jobs.h"
-#include "frmE.h"
-#include "frmFile.h"
-#include "frmGetMail.h"
-#include "frmMain.h"
+#include "support/FakePlatform.h"
+#include "app/Jobs.h"
+#include "templates/frmE.h"
+#include "editor/frmFile.h"
+#include "joining/frmGetMail.h"
+#include "editor/frmMain.h"
 
-#include "ClickableLabel.h"
-#include "PictureButton.h"
+#include "frame/ClickableLabel.h"
+#include "joining/PictureButton.h"
 
 #include <QDir>
 #include <QLabel>
@@ -27,7 +27,7 @@ class TestJobs : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<FakePlatform> platform_;
     std::unique_ptr<Module1> m_;
-    std::unique_ptr<JoiningState> joining_;
+    std::unique_ptr<joining::JoiningState> joining_;
     std::unique_ptr<frmMain> w_;
     QString prog_, data_;
 
@@ -37,7 +37,7 @@ class TestJobs : public QObject {
     {
         QDir::setCurrent(prog_);
         m_ = std::make_unique<Module1>();
-        joining_ = std::make_unique<JoiningState>();
+        joining_ = std::make_unique<joining::JoiningState>();
         w_ = std::make_unique<frmMain>(*m_, *platform_, prog_);
         WireJobs(*w_, *m_, *platform_, *joining_);
         w_->Form_Load(argument);

@@ -1,14 +1,14 @@
-#include "Jobs.h"
+#include "app/Jobs.h"
 
-#include "CreateG.h"
-#include "CreateP.h"
-#include "Reports.h"
-#include "frmE.h"
-#include "frmFile.h"
-#include "frmGetMail.h"
-#include "frmMain.h"
+#include "gg/CreateG.h"
+#include "joining/CreateP.h"
+#include "frame/Reports.h"
+#include "templates/frmE.h"
+#include "editor/frmFile.h"
+#include "joining/frmGetMail.h"
+#include "editor/frmMain.h"
 
-void WireJobs(frmMain &w, Module1 &m, Platform &platform, JoiningState &joining)
+void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
 {
     const auto fileLoad = [&w] { w.FileLoad(); };
 
@@ -20,7 +20,7 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, JoiningState &joining)
         try {
             w.FileLoad();
         } catch (const textfile::FileFailure &failure) {
-            ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
+            frame::ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
         }
     });
     w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });

@@ -1,1 +1,0 @@
-zorvik_add_test(test_frmfile SOURCES tst_frmfile.cpp LIBS zorvik_chooser_ui zorvik_testsupport)

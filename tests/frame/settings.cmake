@@ -1,1 +1,0 @@
-zorvik_add_test(test_settings SOURCES tst_settings.cpp LIBS zorvik_settings)

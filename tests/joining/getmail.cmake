@@ -1,1 +1,0 @@
-zorvik_add_test(test_getmail SOURCES tst_getmail.cpp LIBS zorvik_getmail_ui zorvik_testsupport)

@@ -1,3 +1,0 @@
-zorvik_add_test(test_mailheader SOURCES tst_mailheader.cpp JoiningFixture.h LIBS zorvik_joining zorvik_testsupport)
-zorvik_add_test(test_stagea SOURCES tst_stagea.cpp JoiningFixture.h LIBS zorvik_joining zorvik_testsupport)
-zorvik_add_test(test_stageb SOURCES tst_stageb.cpp JoiningFixture.h LIBS zorvik_joining zorvik_testsupport)

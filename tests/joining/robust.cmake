@@ -1,1 +1,0 @@
-zorvik_add_test(test_joining_faults SOURCES tst_joiningfaults.cpp JoiningFixture.h LIBS zorvik_joining zorvik_testsupport)

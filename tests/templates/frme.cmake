@@ -1,1 +1,0 @@
-zorvik_add_test(test_frme SOURCES tst_frme.cpp LIBS zorvik_template_editor_ui zorvik_testsupport)
