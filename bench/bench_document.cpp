@@ -1,11 +1,11 @@
 // Loading and saving a page of 1,000,000 lines (about 60 MB, Polish letters as
 // references), against a plain loop that reads the same file and maps its bytes
 // through the codec. Peak memory is reported as the growth of the resident set.
-#include "editor/Conversion.h"
 #include "common/Cp1250.h"
-#include "editor/Document.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "editor/Conversion.h"
+#include "editor/Document.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // such as ":)" repeated throughout, every tenth utterance broken over two lines,
 // the mails spread over 20 A files. Lines per second are the input lines of the
 // stage; the growth of the peak resident set shows the memory a run needs.
-#include "joining/Joining.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "joining/Joining.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,7 +26,7 @@ constexpr int kLinesPerMail = 300;
 constexpr int kAFiles = 20;
 
 class QuietPlatform final : public Platform {
-  public:
+public:
     int shown = 0;
     Answer messageBox(const QString &, Icon, Buttons, Answer) override
     {
@@ -51,10 +51,8 @@ long peakKb()
 QByteArray utterance(int i)
 {
     switch (i % 7) {
-    case 0:
-        return ":)";
-    case 3:
-        return "<b>ewa:</b> :D";
+    case 0: return ":)";
+    case 3: return "<b>ewa:</b> :D";
     default:
         return "<b>nick" + QByteArray::number(i % 23) + ":</b> utterance number " + QByteArray::number(i) +
                " of the generated chat";

@@ -12,8 +12,8 @@ inline QTemporaryDir &fuzzDir()
     // run-all.sh names a parent it removes after each target, so that a target that
     // stops on a finding (and skips its clean-up) leaves nothing behind either.
     const QString parent = qEnvironmentVariableIsSet("ZORVIK_FUZZ_TMP") ? qEnvironmentVariable("ZORVIK_FUZZ_TMP")
-                           : QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm")
-                                                                       : QDir::tempPath();
+                           : QFile::exists(QStringLiteral("/dev/shm"))  ? QStringLiteral("/dev/shm")
+                                                                        : QDir::tempPath();
     static QTemporaryDir dir(parent + QStringLiteral("/zorvik-fuzz-XXXXXX"));
     if (!dir.isValid())
         std::abort();

@@ -1,8 +1,8 @@
 // Loading any file into portions and saving it: no crash, every line is kept, and the
 // saved page loads again into the same number of lines and portions.
-#include "editor/Document.h"
 #include "FuzzDir.h"
 #include "common/TextFile.h"
+#include "editor/Document.h"
 
 #include <QDir>
 #include <QFile>

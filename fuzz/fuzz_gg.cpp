@@ -4,8 +4,8 @@
 // speaker line, plus one for text ahead of the first), each ending in LineEnd; and
 // every text line reaches the page unchanged.
 #include "FuzzDir.h"
-#include "gg/GGConversion.h"
 #include "common/TextFile.h"
+#include "gg/GGConversion.h"
 
 #include <cstdlib>
 

@@ -3,9 +3,9 @@
 // trimmed non-empty ones, and header lines that are the rest of the file byte for
 // byte. A description that is refused leaves HeaderCount 0.
 #include "FuzzDir.h"
-#include "joining/MailHeader.h"
 #include "SilentPlatform.h"
 #include "common/TextFile.h"
+#include "joining/MailHeader.h"
 
 #include <cstdlib>
 

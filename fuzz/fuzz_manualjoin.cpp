@@ -4,8 +4,8 @@
 // as appended, trimmed and non-empty, the first piece's whole and in order; the
 // join point is the page's last line.
 #include "FuzzDir.h"
-#include "joining/ManualJoin.h"
 #include "common/TextFile.h"
+#include "joining/ManualJoin.h"
 
 #include <cstdlib>
 

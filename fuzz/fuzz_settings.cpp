@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
             std::abort();
         // Texts within the encodable length come back unchanged.
         if (decoded->Reserved.size() <= 32767 && decoded->FontName.size() <= 32767) {
-            const std::optional<frame::FontSettings> again = frame::DecodeFontSettings(frame::EncodeFontSettings(*decoded));
+            const std::optional<frame::FontSettings> again =
+                frame::DecodeFontSettings(frame::EncodeFontSettings(*decoded));
             if (!again || !same(*again, *decoded))
                 std::abort();
         }

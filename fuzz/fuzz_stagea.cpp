@@ -3,9 +3,9 @@
 // and holds as many lines as the report's last line for it says, each ending in
 // "<br>", and the run leaves no file behind but its pieces.
 #include "FuzzDir.h"
-#include "joining/Joining.h"
 #include "SilentPlatform.h"
 #include "common/TextFile.h"
+#include "joining/Joining.h"
 
 #include <QDir>
 

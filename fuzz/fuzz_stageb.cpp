@@ -4,9 +4,9 @@
 // exactly the lines its totals line counts; the message tells the pieces and pages;
 // the pieces are gone or kept as chosen, and nothing else is left behind.
 #include "FuzzDir.h"
-#include "joining/Joining.h"
 #include "SilentPlatform.h"
 #include "common/TextFile.h"
+#include "joining/Joining.h"
 
 #include <QDir>
 #include <QSet>

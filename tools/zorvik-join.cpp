@@ -1,13 +1,13 @@
 // zorvik-join: the automatic joining of Zorvik without its window, for scripts and
 // mail filters. The current directory is the data directory.
 #include "common/Cp1250.h"
-#include "joining/FileList.h"
-#include "joining/Joining.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
-#include "frame/Startup.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
+#include "frame/Startup.h"
+#include "joining/FileList.h"
+#include "joining/Joining.h"
+#include "templates/Templates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ void printErr(const QString &text)
 
 // Message boxes become lines on stderr; questions take their default answer.
 class ConsolePlatform final : public Platform {
-  public:
+public:
     Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override
     {
         QString lines = text;
@@ -208,7 +208,8 @@ int main(int argc, char *argv[])
                               failure.description);
         }
     } else {
-        const joining::FileListing listing = joining::ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
+        const joining::FileListing listing =
+            joining::ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
         for (const QString &name : listing.renameFailures)
             printErr(QStringLiteral("zorvik-join: cannot replace the blanks in ") + name + QLatin1Char('\n'));
         list = listing.text;

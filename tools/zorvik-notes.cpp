@@ -19,8 +19,8 @@
 //
 // Exit status: 0 done, 1 an error (message on standard error), 2 wrong usage.
 #include "common/Cp1250.h"
-#include "viewer/NotesArchive.h"
 #include "common/TextFile.h"
+#include "viewer/NotesArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,23 +39,27 @@ struct Failure {
     QString text;
 };
 
-void printErr(const QString &text) {
+void printErr(const QString &text)
+{
     std::fprintf(stderr, "zorvik-notes: %s\n", text.toUtf8().constData());
 }
 
-void appendInt16(QByteArray &out, int value) {
+void appendInt16(QByteArray &out, int value)
+{
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
 }
 
-void appendInt32(QByteArray &out, qint32 value) {
+void appendInt32(QByteArray &out, qint32 value)
+{
     const quint32 v = static_cast<quint32>(value);
     for (int i = 0; i < 4; ++i)
         out.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // One line of a note file as Windows-1250 bytes, or a failure naming the place.
-QByteArray encodeLine(const QString &line, const QString &where) {
+QByteArray encodeLine(const QString &line, const QString &where)
+{
     QByteArray out;
     for (const char32_t cp : line.toUcs4()) {
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
@@ -72,7 +76,8 @@ QByteArray encodeLine(const QString &line, const QString &where) {
     return out;
 }
 
-viewer::Note readNoteFile(const QString &path) {
+viewer::Note readNoteFile(const QString &path)
+{
     const QString name = QFileInfo(path).fileName();
     QByteArray raw;
     try {
@@ -106,7 +111,8 @@ viewer::Note readNoteFile(const QString &path) {
     return note;
 }
 
-QByteArray buildArchive(const QString &notesDir, int &count) {
+QByteArray buildArchive(const QString &notesDir, int &count)
+{
     const QDir dir(notesDir);
     if (!dir.exists())
         throw Failure{QStringLiteral("%1: no such directory").arg(notesDir)};
@@ -133,7 +139,8 @@ QByteArray buildArchive(const QString &notesDir, int &count) {
 }
 
 // The viewer's program image: the file without the archive it may already carry.
-QByteArray programImage(const QString &viewer) {
+QByteArray programImage(const QString &viewer)
+{
     QFile file(viewer);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -156,7 +163,8 @@ QByteArray programImage(const QString &viewer) {
     }
 }
 
-int pack(const QString &viewer, const QString &notesDir, const QString &output) {
+int pack(const QString &viewer, const QString &notesDir, const QString &output)
+{
     int count = 0;
     const QByteArray archive = buildArchive(notesDir, count);
     const QByteArray image = programImage(viewer);
@@ -173,7 +181,8 @@ int pack(const QString &viewer, const QString &notesDir, const QString &output) 
     return 0;
 }
 
-int list(const QString &path) {
+int list(const QString &path)
+{
     const viewer::ReadResult result = viewer::readArchiveFile(path);
     if (result.status == viewer::ReadResult::Status::NoArchive) {
         printErr(QStringLiteral("%1: carries no notes archive (the marker \"zvqm\" is not 8 bytes before its end)")
@@ -200,7 +209,8 @@ int list(const QString &path) {
     return 0;
 }
 
-int usage() {
+int usage()
+{
     std::fprintf(stderr, "usage: zorvik-notes pack VIEWER NOTES_DIR [OUTPUT]\n"
                          "       zorvik-notes list FILE\n");
     return 2;
@@ -208,7 +218,8 @@ int usage() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

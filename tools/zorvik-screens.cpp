@@ -5,20 +5,20 @@
 //
 // Usage: zorvik-screens EXAMPLES_DIR OUTPUT_DIR ZORVIKHELP
 // Run it with QT_QPA_PLATFORM=offscreen; `make screenshots` does.
-#include "frame/ClickableLabel.h"
-#include "common/Cp1250.h"
-#include "viewer/Form1.h"
 #include "app/Jobs.h"
+#include "common/Cp1250.h"
 #include "common/Module1.h"
-#include "joining/PictureButton.h"
 #include "common/Platform.h"
-#include "templates/frmE.h"
 #include "editor/frmFile.h"
 #include "editor/frmFont.h"
-#include "gg/frmGG.h"
-#include "joining/frmGetMail.h"
 #include "editor/frmMain.h"
+#include "frame/ClickableLabel.h"
+#include "gg/frmGG.h"
+#include "joining/PictureButton.h"
+#include "joining/frmGetMail.h"
 #include "joining/frmR.h"
+#include "templates/frmE.h"
+#include "viewer/Form1.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,17 +47,20 @@ namespace {
 QString outputDir;
 int failures = 0;
 
-void say(const QString &text) {
+void say(const QString &text)
+{
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 // Lets the window settle (layout, polish, first paint) before it is grabbed.
-void settle() {
+void settle()
+{
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 }
 
-void save(const QPixmap &picture, const QString &name) {
+void save(const QPixmap &picture, const QString &name)
+{
     const QString path = outputDir + QLatin1Char('/') + name + QStringLiteral(".png");
     if (picture.isNull() || !picture.save(path, "PNG")) {
         say(QStringLiteral("could not save ") + path);
@@ -67,7 +70,8 @@ void save(const QPixmap &picture, const QString &name) {
     say(QStringLiteral("saved ") + path);
 }
 
-void shoot(QWidget &window, const QString &name) {
+void shoot(QWidget &window, const QString &name)
+{
     settle();
     save(window.grab(), name);
 }
@@ -75,19 +79,22 @@ void shoot(QWidget &window, const QString &name) {
 // The desktop seam, scripted: every modal window goes to the next step of the
 // script, which acts on it, grabs it and closes it; every question gets Yes.
 class ScreenPlatform final : public Platform {
-  public:
+public:
     QQueue<std::function<void(QWidget &)>> steps;
 
-    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer) override {
+    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer) override
+    {
         say(QStringLiteral("message: ") + QString(text).replace(QLatin1Char('\n'), QLatin1String(" | ")));
         return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
-    QString inputBox(const QString &prompt, const QString &) override {
+    QString inputBox(const QString &prompt, const QString &) override
+    {
         say(QStringLiteral("input box: ") + prompt);
         return QString();
     }
     void beep() override {}
-    void showModal(QWidget &window) override {
+    void showModal(QWidget &window) override
+    {
         window.show();
         settle();
         if (steps.isEmpty()) {
@@ -102,7 +109,8 @@ class ScreenPlatform final : public Platform {
     // The sample chat ends on 15 December 2026; the pages made here carry that day.
     QDateTime now() override { return QDateTime(QDate(2026, 12, 15), QTime(21, 30, 0)); }
     QLocale locale() override { return QLocale(QLocale::English, QLocale::UnitedStates); }
-    bool startProgram(const QString &path, int &errorNumber, QString &errorText) override {
+    bool startProgram(const QString &path, int &errorNumber, QString &errorText) override
+    {
         say(QStringLiteral("not started: ") + path);
         errorNumber = 0;
         errorText.clear();
@@ -110,7 +118,8 @@ class ScreenPlatform final : public Platform {
     }
 };
 
-bool copyTree(const QString &from, const QString &to) {
+bool copyTree(const QString &from, const QString &to)
+{
     QDir().mkpath(to);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -125,7 +134,8 @@ bool copyTree(const QString &from, const QString &to) {
     return true;
 }
 
-template <typename T> T &as(QWidget &window) {
+template <typename T> T &as(QWidget &window)
+{
     auto *w = qobject_cast<T *>(&window);
     if (!w)
         qFatal("unexpected window %s", window.metaObject()->className());
@@ -133,7 +143,8 @@ template <typename T> T &as(QWidget &window) {
 }
 
 // The main window with its File menu open under the picture, as one picture.
-QPixmap withMenu(frmMain &main) {
+QPixmap withMenu(frmMain &main)
+{
     QPixmap picture = main.grab();
     const QPoint at(main.imgFile->x(), main.imgFile->y() + main.imgFile->height());
     main.mnuFile->popup(main.mapToGlobal(at));
@@ -149,7 +160,8 @@ QPixmap withMenu(frmMain &main) {
 
 // A page as a web browser would show it, drawn by Qt's own HTML engine: a preview,
 // not a window of the program.
-void preview(const QString &page, const QString &name) {
+void preview(const QString &page, const QString &name)
+{
     QFile file(page);
     if (!file.open(QIODevice::ReadOnly)) {
         say(QStringLiteral("could not read ") + page);
@@ -166,7 +178,8 @@ void preview(const QString &page, const QString &name) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     if (argc != 4) {
         std::fputs("Usage: zorvik-screens EXAMPLES_DIR OUTPUT_DIR ZORVIKHELP\n", stderr);

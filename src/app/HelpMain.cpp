@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     DesktopPlatform platform;
     const QString self = ownExecutablePath(QCoreApplication::applicationDirPath(),

@@ -1,12 +1,12 @@
 #include "app/Jobs.h"
 
+#include "editor/frmFile.h"
+#include "editor/frmMain.h"
+#include "frame/Reports.h"
 #include "gg/CreateG.h"
 #include "joining/CreateP.h"
-#include "frame/Reports.h"
-#include "templates/frmE.h"
-#include "editor/frmFile.h"
 #include "joining/frmGetMail.h"
-#include "editor/frmMain.h"
+#include "templates/frmE.h"
 
 void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
 {
@@ -33,6 +33,7 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
     w.wireMenuEntry(w.mnuFileGT, [&] { EditTemplate(m, platform, TemplateKind::GT, 0, &w); });
 
     w.wireFileLabel([&, fileLoad] {
-        ChooseDocument(m, platform, &w, [&w] { return w.PossiblySaveFile(); }, fileLoad);
+        ChooseDocument(
+            m, platform, &w, [&w] { return w.PossiblySaveFile(); }, fileLoad);
     });
 }

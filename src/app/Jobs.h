@@ -2,9 +2,9 @@
 // Connects the main window's File menu entries and its file label to the job
 // windows: joining, manual joining, GG conversion, the template editor and the
 // file chooser.
-#include "joining/Joining.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "joining/Joining.h"
 
 class frmMain;
 

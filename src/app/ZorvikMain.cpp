@@ -1,8 +1,8 @@
 // Zorvik: the chat transcript editor and page maker.
-#include "frame/DesktopPlatform.h"
 #include "app/Jobs.h"
 #include "common/Module1.h"
 #include "editor/frmMain.h"
+#include "frame/DesktopPlatform.h"
 
 #include <QApplication>
 #include <QDir>

@@ -19,8 +19,7 @@ public:
 
     // Message boxes carry the program's name as their title. defaultAnswer picks the
     // default button; Answer::Ok means the toolkit's usual default.
-    virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons,
-                              Answer defaultAnswer = Answer::Ok) = 0;
+    virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer = Answer::Ok) = 0;
     // Returns an empty text when the user cancels.
     virtual QString inputBox(const QString &prompt, const QString &defaultAnswer) = 0;
     virtual void beep() = 0;

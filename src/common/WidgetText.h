@@ -16,7 +16,9 @@ QString toWidget(const QByteArray &bytes);
 QByteArray fromWidget(const QString &text);
 
 // Single-line texts (labels, titles): plain Windows-1250 decoding.
-inline QString toLabel(const QByteArray &bytes) { return cp1250::toUnicode(bytes); }
+inline QString toLabel(const QByteArray &bytes)
+{
+    return cp1250::toUnicode(bytes);
+}
 
 } // namespace widgettext
-

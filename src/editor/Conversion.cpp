@@ -33,10 +33,9 @@ void LoadCodes(ConversionTables &t)
     for (const auto &e : byteToCode)
         t.ByteToCode[e[0]] = e[1];
 
-    static constexpr std::uint16_t codeToByte[][2] = {{260, 165}, {261, 185}, {262, 198}, {263, 230},
-                                                      {280, 202}, {281, 234}, {321, 163}, {322, 179},
-                                                      {323, 209}, {324, 241}, {346, 140}, {347, 156},
-                                                      {377, 143}, {378, 159}, {379, 175}, {380, 191}};
+    static constexpr std::uint16_t codeToByte[][2] = {
+        {260, 165}, {261, 185}, {262, 198}, {263, 230}, {280, 202}, {281, 234}, {321, 163}, {322, 179},
+        {323, 209}, {324, 241}, {346, 140}, {347, 156}, {377, 143}, {378, 159}, {379, 175}, {380, 191}};
     for (const auto &e : codeToByte)
         t.CodeToByte[e[0] - kFirstCode] = e[1];
 }

@@ -14,9 +14,9 @@ namespace editor {
 constexpr int kLinesPerPortion = 100;
 
 struct LoadedDocument {
-    bool exists = false;     // false: the name is empty or names no file
+    bool exists = false; // false: the name is empty or names no file
     QList<QByteArray> portions;
-    qint64 lineCount = 0;    // portions x 100 + lines of the last - 100
+    qint64 lineCount = 0; // portions x 100 + lines of the last - 100
     qint64 size = 0;
     QDateTime modified;
 };

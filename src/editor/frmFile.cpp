@@ -1,9 +1,9 @@
 #include "editor/frmFile.h"
 
 #include "common/Formats.h"
-#include "frame/Reports.h"
 #include "common/TextFile.h"
 #include "common/Twips.h"
+#include "frame/Reports.h"
 
 #include <QDir>
 #include <QLineEdit>

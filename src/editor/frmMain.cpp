@@ -2,18 +2,18 @@
 
 #include "frame/Look.h"
 
-#include "frame/ClickableLabel.h"
 #include "common/Cp1250.h"
-#include "editor/Document.h"
 #include "common/Formats.h"
+#include "common/TextFile.h"
+#include "common/Twips.h"
+#include "common/WidgetText.h"
+#include "editor/Document.h"
+#include "editor/frmFont.h"
+#include "frame/ClickableLabel.h"
 #include "frame/ProgramInfo.h"
 #include "frame/Reports.h"
 #include "frame/Startup.h"
 #include "templates/Templates.h"
-#include "common/TextFile.h"
-#include "common/Twips.h"
-#include "common/WidgetText.h"
-#include "editor/frmFont.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -232,9 +232,7 @@ void frmMain::Form_Load(const QString &argument)
     SetFontToolTip();
     CreateMenuTH();
     switch (frame::DispatchOnDocPath(m_)) {
-    case frame::StartAction::LoadPage:
-        try {
-            FileLoad();
+    case frame::StartAction::LoadPage: try { FileLoad();
         } catch (const textfile::FileFailure &error) {
             frame::ReportError(m_, platform_, QStringLiteral("When loading file: "), m_.DocPath, error);
         }
@@ -243,8 +241,7 @@ void frmMain::Form_Load(const QString &argument)
         // Runs the joining window once it is wired; until then SentFile just waits.
         mnuFileCreatePF->trigger();
         break;
-    case frame::StartAction::Nothing:
-        break;
+    case frame::StartAction::Nothing: break;
     }
 }
 
@@ -376,7 +373,7 @@ void frmMain::lstA_Click(int index)
     } catch (const std::bad_alloc &) {
         LoadingText = false;
         frame::ReportError(m_, platform_, QStringLiteral("When loading text: "), QString::number(index),
-                    textfile::FileFailure::fromErrno(ENOMEM));
+                           textfile::FileFailure::fromErrno(ENOMEM));
     }
 }
 
@@ -424,14 +421,12 @@ bool frmMain::PossiblySaveFile()
         return false;
     switch (platform_.messageBox(QStringLiteral("Save changes?"), Platform::Icon::Question,
                                  Platform::Buttons::YesNoCancel)) {
-    case Platform::Answer::Cancel:
-        return true;
+    case Platform::Answer::Cancel: return true;
     case Platform::Answer::Yes:
         // A save that failed stops the command too, so the changes are not dropped
         // by what comes next; the user can still answer No.
         return !Save();
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -495,7 +490,7 @@ void frmMain::imgWw_Click()
         CST = old;
         LoadingText = false;
         frame::ReportError(m_, platform_, QStringLiteral("When changing word wrap"), QString::number(next),
-                    textfile::FileFailure::fromErrno(ENOMEM));
+                           textfile::FileFailure::fromErrno(ENOMEM));
         return;
     }
     LoadingText = false;
@@ -527,7 +522,7 @@ void frmMain::imgFind_Click()
         }
     } catch (const std::bad_alloc &) {
         frame::ReportError(m_, platform_, QStringLiteral("When finding string: "), FindText,
-                    textfile::FileFailure::fromErrno(ENOMEM));
+                           textfile::FileFailure::fromErrno(ENOMEM));
     }
     box->setFocus();
 }

@@ -5,9 +5,9 @@
 //
 // The job entries of the File menu and the click on lblFile stay disabled until
 // their handler is wired with wireMenuEntry, wireTHEntries or wireFileLabel.
-#include "editor/Conversion.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "editor/Conversion.h"
 #include "frame/Settings.h"
 
 #include <QFont>

@@ -36,7 +36,8 @@ void ReportError(Module1 &m, Platform &platform, const QString &first, const QSt
     const QString message = error.description + QStringLiteral(" (") + QString::number(error.number) +
                             QStringLiteral(")") + kCrLf + first + kCrLf + second;
     platform.messageBox(message, Platform::Icon::Warning, Platform::Buttons::Ok);
-    WriteLog(m, platform, cp1250::fromUnicode(QStringLiteral("=!! ") + message + kCrLf + QStringLiteral("!!!") + kCrLf));
+    WriteLog(m, platform,
+             cp1250::fromUnicode(QStringLiteral("=!! ") + message + kCrLf + QStringLiteral("!!!") + kCrLf));
 }
 
 void ReportProblem(Module1 &m, Platform &platform, const QString &first, const QString &second)

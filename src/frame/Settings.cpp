@@ -103,13 +103,10 @@ bool SettingsFile::writable() const
 {
     switch (state) {
     case State::Missing:
-    case State::Damaged:
-        return true;
-    case State::Read:
-        return record.Reserved.isEmpty();
+    case State::Damaged: return true;
+    case State::Read: return record.Reserved.isEmpty();
     case State::Foreign:
-    case State::Unreadable:
-        return false;
+    case State::Unreadable: return false;
     }
     return false;
 }

@@ -47,7 +47,8 @@ void chooseDataDirectory(Module1 &m, Platform &platform)
             QDir::setCurrent(candidate);
             return;
         }
-        const QString answer = platform.inputBox(QStringLiteral("Select a different name for a Data Directory"), candidate);
+        const QString answer =
+            platform.inputBox(QStringLiteral("Select a different name for a Data Directory"), candidate);
         if (answer.isEmpty()) {
             platform.messageBox(QStringLiteral("Data Directory not created, files will be written to:\n") +
                                     formats::currentDirText(),

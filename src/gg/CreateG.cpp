@@ -1,10 +1,10 @@
 #include "gg/CreateG.h"
 
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "frame/Reports.h"
 #include "gg/frmGG.h"
+#include "templates/Templates.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,8 +32,8 @@ void CreateG(Module1 &m, Platform &platform, QWidget *parent, const std::functio
         }
         fileLoad();
     } catch (const textfile::FileFailure &failure) {
-        frame::ReportError(m, platform, QStringLiteral("When creating G: "), m.GGPath + QStringLiteral("\r\n") + m.DocPath,
-                    failure);
+        frame::ReportError(m, platform, QStringLiteral("When creating G: "),
+                           m.GGPath + QStringLiteral("\r\n") + m.DocPath, failure);
     }
 }
 

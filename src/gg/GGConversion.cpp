@@ -65,8 +65,7 @@ void PossiblyWrite(const GGTags &tags, textfile::OutputFile &page, const QByteAr
     page.writeLine(tags.LineEnd);
 }
 
-void ConvertGG(const GGTags &tags, const QList<Speaker> &speakers, const QString &inputPath,
-               textfile::OutputFile &page)
+void ConvertGG(const GGTags &tags, const QList<Speaker> &speakers, const QString &inputPath, textfile::OutputFile &page)
 {
     textfile::LineReader input(inputPath);
     QByteArray pending;

@@ -2,11 +2,11 @@
 
 #include "frame/Look.h"
 
-#include "frame/Reports.h"
 #include "common/TextFile.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
 #include "editor/frmFile.h"
+#include "frame/Reports.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -97,8 +97,8 @@ void frmGG::chooseFile()
         LoadFile();
     } catch (const textfile::FileFailure &failure) {
         txtN->clear();
-        frame::ReportError(m_, platform_, QStringLiteral("When creating G: "), m_.GGPath + QStringLiteral("\r\n") + m_.DocPath,
-                    failure);
+        frame::ReportError(m_, platform_, QStringLiteral("When creating G: "),
+                           m_.GGPath + QStringLiteral("\r\n") + m_.DocPath, failure);
     }
 }
 
@@ -113,7 +113,7 @@ void frmGG::convert()
             page.close();
         } catch (const textfile::FileFailure &failure) {
             frame::ReportError(m_, platform_, QStringLiteral("When creating G: "),
-                        m_.GGPath + QStringLiteral("\r\n") + m_.DocPath, failure);
+                               m_.GGPath + QStringLiteral("\r\n") + m_.DocPath, failure);
         }
     }
     close();

@@ -3,9 +3,9 @@
 // to correct (one name per line, optionally followed by blanks and an alias), lets
 // the file label choose another input, and on OK appends the converted page lines
 // to DocPath and closes.
-#include "gg/GGConversion.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "gg/GGConversion.h"
 
 #include "frame/ClickableLabel.h"
 

@@ -1,8 +1,8 @@
 #include "joining/CreateP.h"
 
 #include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "joining/frmR.h"
+#include "templates/Templates.h"
 
 void CreateP(Module1 &m, Platform &platform, QWidget *parent, const std::function<void()> &fileLoad,
              const std::function<void()> &save)

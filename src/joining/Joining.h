@@ -21,7 +21,7 @@ struct JoiningState {
 
 // The joining window's text box and message line as a stage sees them.
 struct StageIO {
-    QByteArray text;         // in: the list; out: the report (only when textChanged)
+    QByteArray text; // in: the list; out: the report (only when textChanged)
     bool textChanged = false;
     // lblMsg: in, its text before the stage; out, its text after (left as it was
     // where the stage says nothing).
@@ -29,7 +29,7 @@ struct StageIO {
     // "No such file ": the name to select in the list text (0-based, in characters).
     qsizetype selectStart = -1;
     qsizetype selectLength = 0;
-    bool finished = false;   // the stage ran to its end (labels change colour)
+    bool finished = false;     // the stage ran to its end (labels change colour)
     bool listAccepted = false; // the stage got past its file list and began its work
     // Called with a file name while it is being worked on, so the window can show it.
     std::function<void(const QString &)> progress;

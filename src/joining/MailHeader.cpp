@@ -1,8 +1,8 @@
 #include "joining/MailHeader.h"
 
 #include "common/Cp1250.h"
-#include "frame/Reports.h"
 #include "common/TextFile.h"
+#include "frame/Reports.h"
 
 namespace joining {
 
@@ -48,13 +48,13 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     }
     if (header.DateSequence.isEmpty()) {
         frame::ReportProblem(m, platform, fileText,
-                      QStringLiteral("Line 1, Missing date sequence") + kCrLf + cp1250::toUnicode(line1));
+                             QStringLiteral("Line 1, Missing date sequence") + kCrLf + cp1250::toUnicode(line1));
         return;
     }
     if (!onlyDigitsZeroToFour(header.DateSequence)) {
         frame::ReportProblem(m, platform, fileText,
-                      QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4") + kCrLf +
-                          cp1250::toUnicode(line1));
+                             QStringLiteral("Line 1, Date sequence string must consist of numbers 0-4") + kCrLf +
+                                 cp1250::toUnicode(line1));
         return;
     }
 

@@ -65,8 +65,7 @@ int JoinPiece(ManualJoinState &state, const QString &piecePath, const QString &p
     return appended;
 }
 
-int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, const QString &pagePath,
-              QByteArray &log)
+int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, const QString &pagePath, QByteArray &log)
 {
     WritePieceFile(m, piecePath);
     const int appended = JoinPiece(state, piecePath, pagePath, log);

@@ -35,7 +35,6 @@ int JoinPiece(ManualJoinState &state, const QString &piecePath, const QString &p
 // One click: writes TextBuffer to the piece file, joins it, adds the count to
 // TotalLines and logs ">> " and "++ ". On a failure TotalLines stays as it was.
 // Throws textfile::FileFailure.
-int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, const QString &pagePath,
-              QByteArray &log);
+int TakePiece(Module1 &m, ManualJoinState &state, const QString &piecePath, const QString &pagePath, QByteArray &log);
 
 } // namespace joining

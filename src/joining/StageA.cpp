@@ -3,11 +3,11 @@
 #include "joining/Joining.h"
 
 #include "common/Cp1250.h"
+#include "common/TextFile.h"
+#include "frame/Reports.h"
 #include "joining/FileList.h"
 #include "joining/MailDate.h"
 #include "joining/MailHeader.h"
-#include "frame/Reports.h"
-#include "common/TextFile.h"
 
 #include <QFileInfo>
 
@@ -29,12 +29,12 @@ struct StageFailure {
 };
 
 class StageA {
-  public:
+public:
     StageA(Module1 &m, Platform &platform, StageIO &io) : m_(m), platform_(platform), io_(io) {}
 
     bool RunA();
 
-  private:
+private:
     bool RunA_OneFile(const QByteArray &LocalFileName);
     bool SkipLine(int ii);
     bool readLine(QByteArray &line);
@@ -290,7 +290,7 @@ bool StageA::RunA()
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(BCount);
     if (BCount == 0) {
         frame::ReportProblem(m_, platform_, QStringLiteral("No output B files, Problem with Header File?"),
-                      QStringLiteral("First line = ") + cp1250::toUnicode(header_.HeaderLines.at(0)));
+                             QStringLiteral("First line = ") + cp1250::toUnicode(header_.HeaderLines.at(0)));
         return true;
     }
     return false;

@@ -2,10 +2,10 @@
 #include "joining/Joining.h"
 
 #include "common/Cp1250.h"
-#include "joining/FileList.h"
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
+#include "frame/Reports.h"
+#include "joining/FileList.h"
+#include "templates/Templates.h"
 
 #include <QFileInfo>
 
@@ -23,7 +23,7 @@ constexpr qsizetype kStampLength = 19;
 constexpr qsizetype kShortestName = 2 + kStampLength;
 
 class StageB {
-  public:
+public:
     StageB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io)
         : m_(m), platform_(platform), state_(state), choices_(choices), io_(io)
     {
@@ -31,7 +31,7 @@ class StageB {
 
     void RunB();
 
-  private:
+private:
     bool refuseShortNames();
     void joinPiece(int j, const QByteArray &name);
     void OpenNewOutput();
@@ -250,8 +250,8 @@ bool StageB::refuseShortNames()
         if (name.size() >= kShortestName)
             continue;
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),
-                    QStringLiteral("The name is too short for a date and time (B-yyyy-mm-dd_HH_nn_ss)"),
-                    textfile::FileFailure::fromErrno(EINVAL));
+                           QStringLiteral("The name is too short for a date and time (B-yyyy-mm-dd_HH_nn_ss)"),
+                           textfile::FileFailure::fromErrno(EINVAL));
         return true;
     }
     return false;

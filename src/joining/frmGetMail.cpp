@@ -1,16 +1,16 @@
 #include "joining/frmGetMail.h"
 
-#include "joining/FileList.h"
 #include "common/Formats.h"
-#include "joining/LetterLabel.h"
-#include "frame/Look.h"
-#include "joining/PictureButton.h"
-#include "frame/ProgramInfo.h"
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "frame/Look.h"
+#include "frame/ProgramInfo.h"
+#include "frame/Reports.h"
+#include "joining/FileList.h"
+#include "joining/LetterLabel.h"
+#include "joining/PictureButton.h"
+#include "templates/Templates.h"
 
 #include <QApplication>
 #include <QComboBox>

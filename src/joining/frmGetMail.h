@@ -2,9 +2,9 @@
 // The joining window: lists the mail files, runs stage A to B and stage B to C
 // with one click (simple view) or one at a time (advanced view), and on closing
 // hands the last page made to the main window through DocPath.
-#include "joining/Joining.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "joining/Joining.h"
 
 #include <QDialog>
 

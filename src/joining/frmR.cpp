@@ -1,9 +1,9 @@
 #include "joining/frmR.h"
 
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -92,7 +92,8 @@ void frmR::takePiece()
     try {
         joining::TakePiece(m_, state_, joining::PieceFileName(), m_.DocPath, log_);
     } catch (const textfile::FileFailure &failure) {
-        frame::ReportError(m_, platform_, QStringLiteral("Receiving text"), QString::number(state_.TotalLines), failure);
+        frame::ReportError(m_, platform_, QStringLiteral("Receiving text"), QString::number(state_.TotalLines),
+                           failure);
     }
     txtM->setPlainText(widgettext::toWidget(log_));
     txtM->verticalScrollBar()->setValue(txtM->verticalScrollBar()->maximum());

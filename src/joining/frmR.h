@@ -3,10 +3,10 @@
 // clipboard. Opening writes the selected transcript header into DocPath; each click
 // on imgA joins the clipboard's piece to the page and logs it in txtM; closing
 // deletes the piece file and appends the transcript trailer.
-#include "joining/ManualJoin.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "joining/ManualJoin.h"
 
 #include <QDialog>
 

@@ -2,11 +2,11 @@
 
 #include "frame/Look.h"
 
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "frame/Reports.h"
+#include "templates/Templates.h"
 
 #include <QPalette>
 #include <QPlainTextEdit>

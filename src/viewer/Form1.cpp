@@ -1,9 +1,9 @@
 #include "viewer/Form1.h"
 
 #include "common/Module1.h"
-#include "viewer/NotesArchive.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "viewer/NotesArchive.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -14,7 +14,8 @@
 
 namespace {
 
-void setBackground(QWidget *widget, QRgb rgb) {
+void setBackground(QWidget *widget, QRgb rgb)
+{
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, QColor(rgb));
     widget->setPalette(palette);
@@ -22,7 +23,8 @@ void setBackground(QWidget *widget, QRgb rgb) {
 
 } // namespace
 
-QString programName(const QString &exePath) {
+QString programName(const QString &exePath)
+{
     const QFileInfo info(exePath);
 #ifdef Q_OS_WIN
     return info.completeBaseName();
@@ -31,12 +33,14 @@ QString programName(const QString &exePath) {
 #endif
 }
 
-QString ownExecutablePath(const QString &programDir, const QString &exeFileName) {
+QString ownExecutablePath(const QString &programDir, const QString &exeFileName)
+{
     return withTrailingSeparator(programDir) + exeFileName;
 }
 
 Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
-    : QWidget(parent), platform_(platform), exePath_(exePath) {
+    : QWidget(parent), platform_(platform), exePath_(exePath)
+{
     setWindowTitle(programName(exePath));
 
     lstN = new QListWidget(this);
@@ -73,7 +77,8 @@ Form1::Form1(Platform &platform, const QString &exePath, QWidget *parent)
     resize(twips(8490), twips(4845));
 }
 
-bool Form1::Form_Load() {
+bool Form1::Form_Load()
+{
     const viewer::ReadResult result = viewer::readArchiveFile(exePath_);
     if (result.status == viewer::ReadResult::Status::NoArchive) {
         platform_.messageBox(QStringLiteral("Wrong ID: ") + widgettext::toWidget(result.foundMarker),
@@ -95,7 +100,8 @@ bool Form1::Form_Load() {
     return true;
 }
 
-void Form1::lstN_Click() {
+void Form1::lstN_Click()
+{
     const QList<QListWidgetItem *> selected = lstN->selectedItems();
     if (selected.isEmpty())
         return;
@@ -106,12 +112,14 @@ void Form1::lstN_Click() {
         txtA->setPlainText(widgettext::toWidget(NoteTexts[row]));
 }
 
-void Form1::resizeEvent(QResizeEvent *event) {
+void Form1::resizeEvent(QResizeEvent *event)
+{
     QWidget::resizeEvent(event);
     Form_Resize();
 }
 
-void Form1::Form_Resize() {
+void Form1::Form_Resize()
+{
     const int W = width();
     const int H = height();
     if (H > 0)

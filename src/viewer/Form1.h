@@ -14,7 +14,7 @@ class QPlainTextEdit;
 
 class Form1 : public QWidget {
     Q_OBJECT
-  public:
+public:
     // exePath is the viewer's own executable file; its name gives the window title.
     Form1(Platform &platform, const QString &exePath, QWidget *parent = nullptr);
 
@@ -28,10 +28,10 @@ class Form1 : public QWidget {
     QLineEdit *txtT;
     QPlainTextEdit *txtA;
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent *event) override;
 
-  private:
+private:
     void lstN_Click();
     void Form_Resize();
 

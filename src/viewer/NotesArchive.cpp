@@ -16,21 +16,24 @@ namespace {
 
 constexpr qint64 kTrailerSize = 8; // marker and record area length
 
-qint32 int32At(const QByteArray &bytes, qsizetype at) {
+qint32 int32At(const QByteArray &bytes, qsizetype at)
+{
     quint32 v = 0;
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
     return static_cast<qint32>(v);
 }
 
-qint16 int16At(const QByteArray &bytes, qsizetype at) {
+qint16 int16At(const QByteArray &bytes, qsizetype at)
+{
     const quint16 v =
         static_cast<quint16>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
     return static_cast<qint16>(v);
 }
 
 // Reads exactly count bytes at offset, or throws the device's failure.
-QByteArray readAt(QIODevice &device, qint64 offset, qint64 count) {
+QByteArray readAt(QIODevice &device, qint64 offset, qint64 count)
+{
     if (!device.seek(offset))
         throw textfile::FileFailure(EIO, device.errorString());
     QByteArray bytes = device.read(count);
@@ -42,7 +45,8 @@ QByteArray readAt(QIODevice &device, qint64 offset, qint64 count) {
     return bytes;
 }
 
-void fail(ReadResult &result, int number, QString text) {
+void fail(ReadResult &result, int number, QString text)
+{
     result.status = ReadResult::Status::Failed;
     result.failureNumber = number;
     result.failureText = std::move(text);
@@ -52,7 +56,8 @@ void fail(ReadResult &result, int number, QString text) {
 // followed by the trailer, so "past the end" is past the end of the file.
 // Returns false (with the failure set) when the field or its bytes do not fit.
 bool readField(ReadResult &result, const QByteArray &area, qint64 areaOffset, qsizetype &pos, const char *what,
-               QByteArray &field) {
+               QByteArray &field)
+{
     if (area.size() - pos < 2) {
         fail(result, PastEnd,
              QStringLiteral("Input past end of file: %1 length at offset %2")
@@ -85,7 +90,8 @@ bool readField(ReadResult &result, const QByteArray &area, qint64 areaOffset, qs
 
 } // namespace
 
-ReadResult readArchive(QIODevice &device) {
+ReadResult readArchive(QIODevice &device)
+{
     ReadResult result;
     try {
         const qint64 fileLength = device.size();
@@ -125,14 +131,16 @@ ReadResult readArchive(QIODevice &device) {
     return result;
 }
 
-ReadResult readArchive(const QByteArray &fileBytes) {
+ReadResult readArchive(const QByteArray &fileBytes)
+{
     QByteArray copy = fileBytes; // shares the data; QBuffer wants a non-const array
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return readArchive(buffer);
 }
 
-ReadResult readArchiveFile(const QString &path) {
+ReadResult readArchiveFile(const QString &path)
+{
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -144,7 +152,8 @@ ReadResult readArchiveFile(const QString &path) {
     return readArchive(file);
 }
 
-qint64 archiveStart(QIODevice &device) {
+qint64 archiveStart(QIODevice &device)
+{
     const qint64 fileLength = device.size();
     if (fileLength < kTrailerSize)
         return fileLength;

@@ -1,11 +1,11 @@
 // The main window's File menu and file label reach the job windows, and what a job
 // makes comes back into the editor: checked on the sample templates and mails.
-#include "support/FakePlatform.h"
 #include "app/Jobs.h"
-#include "templates/frmE.h"
 #include "editor/frmFile.h"
-#include "joining/frmGetMail.h"
 #include "editor/frmMain.h"
+#include "joining/frmGetMail.h"
+#include "support/FakePlatform.h"
+#include "templates/frmE.h"
 
 #include "frame/ClickableLabel.h"
 #include "joining/PictureButton.h"

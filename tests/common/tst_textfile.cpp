@@ -94,7 +94,8 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         textfile::replaceFile(path, "new\r\n");
         QCOMPARE(textfile::readAll(path), QByteArray("new\r\n"));
-        QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 
         QFile::setPermissions(path, QFile::ReadOwner);
         bool failed = false;

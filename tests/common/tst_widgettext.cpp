@@ -33,8 +33,8 @@ private Q_SLOTS:
 
     void widgetBreaksBecomeCrLf()
     {
-        const QString text = QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") + QChar(0x2028) +
-                             QStringLiteral("c\r\nd\n");
+        const QString text =
+            QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") + QChar(0x2028) + QStringLiteral("c\r\nd\n");
         QCOMPARE(widgettext::fromWidget(text), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
     }
 

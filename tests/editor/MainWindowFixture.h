@@ -2,10 +2,10 @@
 // A fresh main window per test: a program directory "prog" (the fixed-files
 // directory, holding the settings and templates) and a data directory "data" in a
 // temporary directory, the window started on a page of the data directory.
-#include "frame/ClickableLabel.h"
-#include "support/FakePlatform.h"
 #include "common/TextFile.h"
 #include "editor/frmMain.h"
+#include "frame/ClickableLabel.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QFile>

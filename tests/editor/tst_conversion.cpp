@@ -20,7 +20,8 @@ private Q_SLOTS:
         QTest::newRow("no semicolon at end") << QByteArray("a&#12") << QByteArray("a&#12");
         QTest::newRow("other char before ;") << QByteArray("&#12x;") << QByteArray("&#12x;");
         QTest::newRow("300 257 1000") << QByteArray("&#300;&#257;&#1000;") << QByteArray("&#300;&#257;&#1000;");
-        QTest::newRow("twenty digits") << QByteArray("&#26100000000000000261;") << QByteArray("&#26100000000000000261;");
+        QTest::newRow("twenty digits") << QByteArray("&#26100000000000000261;")
+                                       << QByteArray("&#26100000000000000261;");
         QTest::newRow("ampersand before") << QByteArray("&&#261;") << QByteArray("&\xB9");
         QTest::newRow("hash before") << QByteArray("&#&#261;") << QByteArray("&#\xB9");
         QTest::newRow("hexadecimal") << QByteArray("&#x105;") << QByteArray("&#x105;");
@@ -39,10 +40,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("encoded");
-        QTest::newRow("polish word") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n") << QByteArray("Za&#380;&#243;&#322;&#263;\r\n");
+        QTest::newRow("polish word") << QByteArray("Za\xBF\xF3\xB3\xE6\r\n")
+                                     << QByteArray("Za&#380;&#243;&#322;&#263;\r\n");
         QTest::newRow("plus-minus is a ogonek") << QByteArray("\xB1") << QByteArray("&#261;");
         QTest::newRow("s caron is a ogonek") << QByteArray("\x9A") << QByteArray("&#261;");
-        QTest::newRow("iso positions") << QByteArray("\xA1\xA6\xAC\xB6\xBC") << QByteArray("&#260;&#346;&#377;&#347;&#378;");
+        QTest::newRow("iso positions") << QByteArray("\xA1\xA6\xAC\xB6\xBC")
+                                       << QByteArray("&#260;&#346;&#377;&#347;&#378;");
         QTest::newRow("markup unchanged") << QByteArray("<b>&amp;&#38;</b>") << QByteArray("<b>&amp;&#38;</b>");
         QTest::newRow("capital O acute") << QByteArray("\xD3") << QByteArray("&#211;");
     }

@@ -1,5 +1,5 @@
-#include "editor/Document.h"
 #include "common/TextFile.h"
+#include "editor/Document.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("no final line end") << QByteArray("one") << 1 << QByteArray("one\r\n");
         QTest::newRow("LF only is one line") << QByteArray("a\nb\nc\n") << 1 << QByteArray("a\nb\nc\n\r\n");
         QTest::newRow("lone CR ends lines") << QByteArray("a\rb\r") << 2 << QByteArray("a\r\nb\r\n");
-        QTest::newRow("binary and NUL") << QByteArray("\x00\x01\xFF&#0;\r\n", 9) << 1 << QByteArray("\x00\x01\xFF\x00\r\n", 6);
+        QTest::newRow("binary and NUL") << QByteArray("\x00\x01\xFF&#0;\r\n", 9) << 1
+                                        << QByteArray("\x00\x01\xFF\x00\r\n", 6);
     }
     void lineEndsAfterLoadAndSave()
     {
@@ -90,7 +91,8 @@ private Q_SLOTS:
     {
         textfile::replaceFile(path("ro.html"), "old\r\n");
         QFile::setPermissions(path("ro.html"), QFile::ReadOwner);
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, editor::SaveDocument(t_, path("ro.html"), {QByteArray("new\r\n")}));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure,
+                                 editor::SaveDocument(t_, path("ro.html"), {QByteArray("new\r\n")}));
         QFile::setPermissions(path("ro.html"), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(textfile::readAll(path("ro.html")), QByteArray("old\r\n"));
         const QStringList left = QDir(dir_.path()).entryList({QStringLiteral("ro.html*")}, QDir::Files | QDir::Hidden);
@@ -102,8 +104,9 @@ private Q_SLOTS:
         editor::LoadedDocument doc;
         doc.size = 1234567;
         doc.modified = QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7));
-        QCOMPARE(editor::FileLabelText(QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("czat.html"), doc),
-                 QStringLiteral("czat.html  1,234,567  1/3/05 8:15:07 PM"));
+        QCOMPARE(
+            editor::FileLabelText(QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("czat.html"), doc),
+            QStringLiteral("czat.html  1,234,567  1/3/05 8:15:07 PM"));
         QCOMPARE(editor::FileLabelText(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("a"), doc),
                  QStringLiteral("a  1.234.567  03.01.05 20:15:07"));
     }

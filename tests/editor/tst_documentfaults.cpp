@@ -1,8 +1,8 @@
 // Loading and saving a page when the file system fails: a failed save reports the
 // platform's error, keeps the old page byte for byte and leaves no temporary file;
 // a very long line loads and saves whole.
-#include "editor/Document.h"
 #include "common/TextFile.h"
+#include "editor/Document.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +22,12 @@ class TestDocumentFaults : public QObject {
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
     QStringList entries() const
     {
-        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                           QDir::Name);
+        return QDir(dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static QList<QByteArray> portionsOf(const QByteArray &text) { return {text}; }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase() { editor::LoadCodes(tables); }
     void init() { dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { dir.reset(); }

@@ -1,7 +1,7 @@
-#include "support/FakePlatform.h"
 #include "common/Formats.h"
 #include "common/TextFile.h"
 #include "editor/frmFile.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -94,14 +94,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("how"); // 0 close box, 1 Enter, 2 Escape
         QTest::addColumn<QString>("answer");
-        QTest::newRow("close box right after opening") << QStringLiteral("  x y.html  ") << QString() << 0
-                                                       << QStringLiteral("x y.html");
+        QTest::newRow("close box right after opening")
+            << QStringLiteral("  x y.html  ") << QString() << 0 << QStringLiteral("x y.html");
         QTest::newRow("close box with blanks only") << QStringLiteral("   ") << QString() << 0 << QString();
         QTest::newRow("enter in an empty box") << QString() << QString() << 1 << QString();
-        QTest::newRow("enter after typing") << QStringLiteral("a.html") << QStringLiteral("  z.html ") << 1
-                                            << QStringLiteral("a.html  z.html");
-        QTest::newRow("escape is no cancel") << QStringLiteral("a.html") << QStringLiteral("x") << 2
-                                             << QStringLiteral("a.htmlx");
+        QTest::newRow("enter after typing")
+            << QStringLiteral("a.html") << QStringLiteral("  z.html ") << 1 << QStringLiteral("a.html  z.html");
+        QTest::newRow("escape is no cancel")
+            << QStringLiteral("a.html") << QStringLiteral("x") << 2 << QStringLiteral("a.htmlx");
     }
     void closingHandsBackTheTrimmedName()
     {
@@ -172,9 +172,9 @@ private Q_SLOTS:
         QCOMPARE(w.cmdAll->text(), QStringLiteral("Show All"));
         QTest::mouseClick(w.cmdAll, Qt::LeftButton);
         QCOMPARE(w.cmdAll->text(), QStringLiteral("*.html"));
-        QCOMPARE(entries(w), (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("C.HTML"),
-                                          QStringLiteral("notes.txt"), QStringLiteral("page.htm"),
-                                          QStringLiteral("readme")}));
+        QCOMPARE(entries(w),
+                 (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("C.HTML"),
+                              QStringLiteral("notes.txt"), QStringLiteral("page.htm"), QStringLiteral("readme")}));
         QCOMPARE(w.txtA->text(), QStringLiteral("b.html"));
         QTest::mouseClick(w.cmdAll, Qt::LeftButton);
         QCOMPARE(w.cmdAll->text(), QStringLiteral("Show All"));
@@ -212,7 +212,8 @@ private Q_SLOTS:
         QStringList calls;
         auto load = [&] { calls.append(QStringLiteral("load ") + m_.DocPath); };
         m_.DocPath = QStringLiteral("b.html");
-        ChooseDocument(m_, platform_, nullptr, [&] { return true; }, load);
+        ChooseDocument(
+            m_, platform_, nullptr, [&] { return true; }, load);
         QVERIFY(platform_.modalWindows.isEmpty()); // Cancel: no chooser
         QCOMPARE(m_.DocPath, QStringLiteral("b.html"));
         QVERIFY(calls.isEmpty());
@@ -222,12 +223,14 @@ private Q_SLOTS:
             QCOMPARE(window(w).txtA->text(), QStringLiteral("b.html"));
             clickEntry(window(w), QStringLiteral("a.html"));
         });
-        ChooseDocument(m_, platform_, nullptr, [] { return false; }, load);
+        ChooseDocument(
+            m_, platform_, nullptr, [] { return false; }, load);
         QCOMPARE(m_.DocPath, QStringLiteral("a.html"));
         QCOMPARE(calls, QStringList{QStringLiteral("load a.html")});
 
-        ChooseDocument(m_, platform_, nullptr, [] { return false; },
-                       [] { throw textfile::FileFailure(21, QStringLiteral("Is a directory")); });
+        ChooseDocument(
+            m_, platform_, nullptr, [] { return false; },
+            [] { throw textfile::FileFailure(21, QStringLiteral("Is a directory")); });
         QCOMPARE(platform_.lastText(), QStringLiteral("Is a directory (21)\r\nWhen loading file: \r\na.html"));
         QCOMPARE(platform_.messages.last().icon, Platform::Icon::Warning);
     }

@@ -2,9 +2,9 @@
 // neither applied nor overwritten where they cannot be read, a failed write throws
 // the platform's error and leaves nothing behind, and a log that cannot be written
 // never keeps a report from being shown.
-#include "support/FakePlatform.h"
 #include "frame/Reports.h"
 #include "frame/Settings.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +21,8 @@ class TestFrameFaults : public QObject {
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
     QStringList entries() const
     {
-        return QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                           QDir::Name);
+        return QDir(dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static frame::FontSettings courier()
     {
@@ -33,7 +33,7 @@ class TestFrameFaults : public QObject {
         return r;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { dir.reset(); }
 
@@ -96,11 +96,11 @@ class TestFrameFaults : public QObject {
         m.LogPath = log.startsWith(QLatin1Char('/')) ? log : dir->filePath(log);
         FakePlatform platform;
         frame::ReportError(m, platform, QStringLiteral("When writing file: "), QStringLiteral("page.html"),
-                    textfile::FileFailure::fromErrno(ENOSPC));
+                           textfile::FileFailure::fromErrno(ENOSPC));
         frame::ReportProblem(m, platform, QStringLiteral("first"), QStringLiteral("second"));
         QCOMPARE(platform.messages.size(), 2);
-        QCOMPARE(platform.messages.at(0).text,
-                 QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(" (28)\r\nWhen writing file: \r\npage.html"));
+        QCOMPARE(platform.messages.at(0).text, QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+                                                   QStringLiteral(" (28)\r\nWhen writing file: \r\npage.html"));
         QCOMPARE(platform.messages.at(1).text, QStringLiteral("first\r\nsecond"));
         QCOMPARE(entries(), (QStringList{QStringLiteral("Zorvik.log"), QStringLiteral("plain")}));
         QVERIFY(QDir(path("Zorvik.log")).isEmpty());

@@ -1,5 +1,5 @@
-#include "support/FakePlatform.h"
 #include "frame/Reports.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,7 +14,8 @@ class TestReports : public QObject {
     QByteArray log() const { return textfile::readAll(dir_.filePath(QStringLiteral("Zorvik.log"))); }
     QByteArray stamp() const
     {
-        return "=== Zorvik " ZORVIK_VERSION "  1/3/05 8:15:07 PM  " + QDir::toNativeSeparators(dir_.path()).toUtf8() + " ===\r\n";
+        return "=== Zorvik " ZORVIK_VERSION "  1/3/05 8:15:07 PM  " + QDir::toNativeSeparators(dir_.path()).toUtf8() +
+               " ===\r\n";
     }
 
 private Q_SLOTS:
@@ -39,9 +40,10 @@ private Q_SLOTS:
     void reportErrorShowsThenLogs()
     {
         frame::ReportError(m_, platform_, QStringLiteral("When writing file: "), QStringLiteral("czat.html"),
-                    textfile::FileFailure(13, QStringLiteral("Permission denied")));
+                           textfile::FileFailure(13, QStringLiteral("Permission denied")));
         QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(platform_.messages[0].text, QStringLiteral("Permission denied (13)\r\nWhen writing file: \r\nczat.html"));
+        QCOMPARE(platform_.messages[0].text,
+                 QStringLiteral("Permission denied (13)\r\nWhen writing file: \r\nczat.html"));
         QCOMPARE(platform_.messages[0].icon, Platform::Icon::Warning);
         QCOMPARE(log(), stamp() + "=!! Permission denied (13)\r\nWhen writing file: \r\nczat.html\r\n!!!\r\n\r\n");
     }

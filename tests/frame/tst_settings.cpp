@@ -1,5 +1,5 @@
-#include "frame/Settings.h"
 #include "common/TextFile.h"
+#include "frame/Settings.h"
 
 #include <QDir>
 #include <QFile>

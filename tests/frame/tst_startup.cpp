@@ -1,5 +1,5 @@
-#include "support/FakePlatform.h"
 #include "frame/Startup.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,20 +41,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filesDir"); // "prog" or "start"
         QTest::addColumn<QString>("dataDir");  // "chats" or "root"
         QTest::addColumn<int>("action");
-        QTest::newRow("page, case ignored") << QStringLiteral("Chats/day.HTML") << QStringLiteral("day.HTML")
-                                            << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
-        QTest::newRow("htm with blanks around") << QStringLiteral("  Chats/day.htm  ") << QStringLiteral("day.htm")
-                                                << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
+        QTest::newRow("page, case ignored")
+            << QStringLiteral("Chats/day.HTML") << QStringLiteral("day.HTML") << QStringLiteral("prog")
+            << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
+        QTest::newRow("htm with blanks around")
+            << QStringLiteral("  Chats/day.htm  ") << QStringLiteral("day.htm") << QStringLiteral("prog")
+            << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
         QTest::newRow("quoted") << QStringLiteral("\"Chats/my day.html\"") << QStringLiteral("my day.html")
-                                << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::LoadPage);
-        QTest::newRow("mail file") << QStringLiteral("Chats/A-mail.TXT") << QString()
-                                   << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::JoinSentFile);
+                                << QStringLiteral("prog") << QStringLiteral("chats")
+                                << int(frame::StartAction::LoadPage);
+        QTest::newRow("mail file") << QStringLiteral("Chats/A-mail.TXT") << QString() << QStringLiteral("prog")
+                                   << QStringLiteral("chats") << int(frame::StartAction::JoinSentFile);
         QTest::newRow("directory only") << QStringLiteral("Chats/") << QString() << QStringLiteral("start")
                                         << QStringLiteral("chats") << int(frame::StartAction::Nothing);
         QTest::newRow("other extension") << QStringLiteral("Chats/notes.doc") << QStringLiteral("notes.doc")
-                                         << QStringLiteral("prog") << QStringLiteral("chats") << int(frame::StartAction::Nothing);
-        QTest::newRow("bare name goes to the root") << QStringLiteral("day.html") << QStringLiteral("day.html")
-                                                    << QStringLiteral("prog") << QStringLiteral("root") << int(frame::StartAction::LoadPage);
+                                         << QStringLiteral("prog") << QStringLiteral("chats")
+                                         << int(frame::StartAction::Nothing);
+        QTest::newRow("bare name goes to the root")
+            << QStringLiteral("day.html") << QStringLiteral("day.html") << QStringLiteral("prog")
+            << QStringLiteral("root") << int(frame::StartAction::LoadPage);
     }
     void commandLine()
     {
@@ -114,8 +119,8 @@ private Q_SLOTS:
         QCOMPARE(p_.prompts, QStringList{QStringLiteral("Select a different name for a Data Directory")});
         QCOMPARE(p_.defaults, QStringList{nat(start_) + sep() + QStringLiteral("D")});
         QCOMPARE(p_.messages.size(), 1);
-        QCOMPARE(p_.messages[0].text,
-                 QStringLiteral("Data Directory not created, files will be written to:\n") + nat(QDir(start_).canonicalPath()));
+        QCOMPARE(p_.messages[0].text, QStringLiteral("Data Directory not created, files will be written to:\n") +
+                                          nat(QDir(start_).canonicalPath()));
         QCOMPARE(cwd(), nat(QDir(start_).canonicalPath()));
     }
 

@@ -1,11 +1,12 @@
 #include "common/Cp1250.h"
-#include "gg/CreateG.h"
-#include "support/FakePlatform.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
 #include "editor/frmFile.h"
+#include "gg/CreateG.h"
 #include "gg/frmGG.h"
+#include "support/FakePlatform.h"
 
+#include "support/TestFolders.h"
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -28,8 +28,14 @@ class TestFrmGG : public QObject {
     static frmGG &window(QWidget &w) { return static_cast<frmGG &>(w); }
     static QByteArray listOf(QWidget &w) { return widgettext::fromWidget(window(w).txtN->toPlainText()); }
 
-    void createG() { CreateG(m_, platform_, nullptr, [this] { loads_.append(m_.DocPath); }); }
-    void createGC() { CreateGC(m_, platform_, nullptr, [this] { loads_.append(m_.DocPath); }); }
+    void createG()
+    {
+        CreateG(m_, platform_, nullptr, [this] { loads_.append(m_.DocPath); });
+    }
+    void createGC()
+    {
+        CreateGC(m_, platform_, nullptr, [this] { loads_.append(m_.DocPath); });
+    }
 
     // The chooser, shown from the file label, answers with this name.
     void chooserAnswers(const QString &name)
@@ -78,10 +84,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
     }
 
-    void conversionThroughTheWindow_data()
-    {
-        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA));
-    }
+    void conversionThroughTheWindow_data() { testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA)); }
     void conversionThroughTheWindow()
     {
         QFETCH(QString, folder);

@@ -1,8 +1,8 @@
 #include "gg/GGConversion.h"
 
+#include "support/TestFolders.h"
 #include <QDir>
 #include <QTemporaryDir>
-#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -15,10 +15,7 @@ class TestGGConversion : public QObject {
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
 private Q_SLOTS:
-    void conversion_data()
-    {
-        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA));
-    }
+    void conversion_data() { testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA)); }
     void conversion()
     {
         QFETCH(QString, folder);
@@ -68,8 +65,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("alias");
         QTest::newRow("name alone") << QByteArray("Ola") << QByteArray("Ola") << QByteArray("Ola");
-        QTest::newRow("alias with blanks") << QByteArray("X   Ann  Smith") << QByteArray("X")
-                                           << QByteArray("Ann  Smith");
+        QTest::newRow("alias with blanks")
+            << QByteArray("X   Ann  Smith") << QByteArray("X") << QByteArray("Ann  Smith");
         QTest::newRow("tab stays in the name") << QByteArray("X\tY") << QByteArray("X\tY") << QByteArray("X\tY");
     }
     void namesAndAliases()

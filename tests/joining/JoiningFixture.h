@@ -1,11 +1,11 @@
 #pragma once
 // A fresh fixed-files directory and data directory (made current) for each test,
 // with the shared state pointing at them as start-up would set it.
-#include "support/FakePlatform.h"
 #include "common/Module1.h"
-#include "frame/Reports.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
+#include "frame/Reports.h"
+#include "support/FakePlatform.h"
+#include "templates/Templates.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,11 @@
-#include "joining/CreateP.h"
 #include "common/Cp1250.h"
-#include "support/FakePlatform.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "joining/CreateP.h"
 #include "joining/frmR.h"
+#include "support/FakePlatform.h"
 
+#include "support/TestFolders.h"
 #include <QAccessible>
 #include <QClipboard>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -31,8 +31,9 @@ class TestFrmR : public QObject {
 
     void run()
     {
-        CreateP(m_, platform_, nullptr, [this] { calls_.append(QStringLiteral("load ") + m_.DocPath); },
-                [this] { calls_.append(QStringLiteral("save ") + m_.DocPath); });
+        CreateP(
+            m_, platform_, nullptr, [this] { calls_.append(QStringLiteral("load ") + m_.DocPath); },
+            [this] { calls_.append(QStringLiteral("save ") + m_.DocPath); });
     }
 
     // The window's controls, for a handler.
@@ -58,10 +59,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
     }
 
-    void piecesThroughTheClipboard_data()
-    {
-        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
-    }
+    void piecesThroughTheClipboard_data() { testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual")); }
     void piecesThroughTheClipboard()
     {
         QFETCH(QString, folder);
@@ -227,8 +225,7 @@ private Q_SLOTS:
         CreateP(
             m_, platform_, nullptr, [] { throw textfile::FileFailure(13, QStringLiteral("Permission denied")); },
             [this] { calls_.append(QStringLiteral("save")); });
-        QCOMPARE(platform_.lastText(),
-                 QStringLiteral("Permission denied (13)\r\nWhen creating P: \r\npage.html"));
+        QCOMPARE(platform_.lastText(), QStringLiteral("Permission denied (13)\r\nWhen creating P: \r\npage.html"));
         QVERIFY(calls_.isEmpty());
     }
 

@@ -1,10 +1,10 @@
-#include "support/FakePlatform.h"
-#include "joining/LetterLabel.h"
-#include "joining/PictureButton.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "joining/LetterLabel.h"
+#include "joining/PictureButton.h"
 #include "joining/frmGetMail.h"
+#include "support/FakePlatform.h"
+#include "templates/Templates.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // be written, a full disk, a file deleted after the list was taken, an unusable
 // fixed-files directory or log, a locked page and a very long line. Every case
 // must end in a report, keep what was on disk and leave no stray file.
-#include "joining/Joining.h"
 #include "JoiningFixture.h"
+#include "joining/Joining.h"
 
 #include <QFile>
 #include <QtTest>
@@ -67,14 +67,14 @@ class TestJoiningFaults : public QObject {
     // Files of the data directory other than the log.
     static QStringList dataEntries()
     {
-        QStringList names = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                      QDir::Name);
+        QStringList names = QDir::current().entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         names.removeAll(QStringLiteral("Zorvik.log"));
         return names;
     }
     QString lastMessage() const { return f.platform->lastText(); }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -90,7 +90,8 @@ class TestJoiningFaults : public QObject {
         io.text = "1 A-1.txt\r\n";
         QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(lastMessage(), errorText(EISDIR) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
+        QCOMPARE(lastMessage(),
+                 errorText(EISDIR) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(f.readData(QStringLiteral("A-1.txt")), mail);
         QCOMPARE(dataEntries(), (QStringList{QStringLiteral("A-1.txt"), QLatin1String(kFirstPiece)}));
         QVERIFY(QFileInfo(QLatin1String(kFirstPiece)).isDir());
@@ -109,7 +110,8 @@ class TestJoiningFaults : public QObject {
         joining::StageIO io;
         io.text = "1 A-1.txt\r\n";
         QVERIFY(joining::RunA(f.m, *f.platform, io));
-        QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
+        QCOMPARE(lastMessage(),
+                 errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
         QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
         QVERIFY(io.text.startsWith("= A-1.txt -> 0\r\n"));
     }
@@ -198,8 +200,7 @@ class TestJoiningFaults : public QObject {
         io.text = "1 A-1.txt\r\n";
         QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(f.platform->messages.size(), 1);
-        QCOMPARE(lastMessage(),
-                 errorText(ENOENT) + QStringLiteral("\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
+        QCOMPARE(lastMessage(), errorText(ENOENT) + QStringLiteral("\r\nOpening Mail Header\r\nFile: ") + f.m.MHPath);
         QCOMPARE(io.message, QStringLiteral("Mail Header File Problem"));
         QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
     }

@@ -19,7 +19,7 @@ class TestMailHeader : public QObject {
         return header;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

@@ -1,9 +1,9 @@
 // "Create &P" on a page the user has locked (no write permission at all): after
 // the overwrite question the command reports the refusal, opens no window and the
 // page keeps its text, whoever runs the program.
+#include "common/TextFile.h"
 #include "joining/CreateP.h"
 #include "support/FakePlatform.h"
-#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +17,9 @@ class TestManualFaults : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
 
-  private Q_SLOTS:
-    void lockedPageIsNotReplaced() {
+private Q_SLOTS:
+    void lockedPageIsNotReplaced()
+    {
         QDir::setCurrent(dir_.path());
         Module1 m;
         m.LogPath = QStringLiteral("Zorvik.log");

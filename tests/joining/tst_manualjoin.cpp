@@ -1,9 +1,9 @@
-#include "joining/ManualJoin.h"
 #include "common/TextFile.h"
+#include "joining/ManualJoin.h"
 
+#include "support/TestFolders.h"
 #include <QDir>
 #include <QTemporaryDir>
-#include "support/TestFolders.h"
 
 #include <QtTest>
 
@@ -16,15 +16,9 @@ class TestManualJoin : public QObject {
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
 private Q_SLOTS:
-    void init()
-    {
-        testfolders::emptyAndEnter(dir_.path());
-    }
+    void init() { testfolders::emptyAndEnter(dir_.path()); }
 
-    void pieces_data()
-    {
-        testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual"));
-    }
+    void pieces_data() { testfolders::addFolderRows(QStringLiteral(ZORVIK_TEST_DATA "/manual")); }
     void pieces()
     {
         QFETCH(QString, folder);
@@ -59,7 +53,8 @@ private Q_SLOTS:
         joining::ManualJoinState state{"x<br>", 4};
         m.TextBuffer = "x<br>\r\ny<br>\r\n";
         QByteArray log;
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, joining::TakePiece(m, state, joining::PieceFileName(), path("page.html"), log));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure,
+                                 joining::TakePiece(m, state, joining::PieceFileName(), path("page.html"), log));
         QCOMPARE(state.TotalLines, 4);
         QCOMPARE(state.LastLine, QByteArray("x<br>"));
         QVERIFY(log.isEmpty());

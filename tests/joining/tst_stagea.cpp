@@ -1,6 +1,6 @@
+#include "JoiningFixture.h"
 #include "joining/FileList.h"
 #include "joining/Joining.h"
-#include "JoiningFixture.h"
 #include "joining/MailDate.h"
 
 #include <QFile>
@@ -14,7 +14,7 @@ class TestStageA : public QObject {
 
     bool run(joining::StageIO &io) { return joining::RunA(f.m, *f.platform, io); }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

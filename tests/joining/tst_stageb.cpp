@@ -1,5 +1,5 @@
-#include "joining/Joining.h"
 #include "JoiningFixture.h"
+#include "joining/Joining.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -66,7 +66,7 @@ class TestStageB : public QObject {
         return list;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         f.setUp();

@@ -1,7 +1,7 @@
-#include "support/FakePlatform.h"
-#include "templates/Templates.h"
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "support/FakePlatform.h"
+#include "templates/Templates.h"
 #include "templates/frmE.h"
 
 #include <QDir>

@@ -47,7 +47,7 @@ class TestJoinTool : public QObject {
         return r;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         root_ = std::make_unique<QTemporaryDir>();

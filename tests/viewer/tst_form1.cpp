@@ -1,7 +1,7 @@
+#include "ArchiveBytes.h"
+#include "common/WidgetText.h"
 #include "support/FakePlatform.h"
 #include "viewer/Form1.h"
-#include "common/WidgetText.h"
-#include "ArchiveBytes.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -26,7 +26,8 @@ const QList<QPair<QByteArray, QByteArray>> kNotes = {
     {"07A Polskie litery", "Alt+A daje \xb9, Alt+Shift+Z daje \xaf.\r\n"},
 };
 
-QByteArray manual() {
+QByteArray manual()
+{
     QByteArray records;
     for (const auto &[title, text] : kNotes)
         records += record(title, text);
@@ -40,7 +41,8 @@ class TestForm1 : public QObject {
     QTemporaryDir dir_;
     FakePlatform platform_;
 
-    QString viewer(const QByteArray &bytes, const QString &name = QStringLiteral("ZorvikHelp")) {
+    QString viewer(const QByteArray &bytes, const QString &name = QStringLiteral("ZorvikHelp"))
+    {
         const QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
@@ -48,32 +50,37 @@ class TestForm1 : public QObject {
         return path;
     }
 
-    static QStringList titles(const Form1 &w) {
+    static QStringList titles(const Form1 &w)
+    {
         QStringList out;
         for (int i = 0; i < w.lstN->count(); ++i)
             out.append(w.lstN->item(i)->text());
         return out;
     }
 
-    static QStringList expectedTitles() {
+    static QStringList expectedTitles()
+    {
         QStringList out;
         for (const auto &note : kNotes)
             out.append(widgettext::toLabel(note.first));
         return out;
     }
 
-    static void clickTitle(Form1 &w, int row) {
+    static void clickTitle(Form1 &w, int row)
+    {
         const QRect rect = w.lstN->visualItemRect(w.lstN->item(row));
         QTest::mouseClick(w.lstN->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
-  private Q_SLOTS:
-    void init() {
+private Q_SLOTS:
+    void init()
+    {
         QVERIFY(dir_.isValid());
         platform_ = FakePlatform{};
     }
 
-    void opensWithTheFirstNote() {
+    void opensWithTheFirstNote()
+    {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         QVERIFY(platform_.messages.isEmpty());
@@ -83,7 +90,8 @@ class TestForm1 : public QObject {
         QCOMPARE(widgettext::fromWidget(w.txtA->toPlainText()), kNotes[0].second);
     }
 
-    void selectingShowsEachNoteAsStored() {
+    void selectingShowsEachNoteAsStored()
+    {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();
@@ -97,7 +105,8 @@ class TestForm1 : public QObject {
         QCOMPARE(w.txtA->toPlainText(), QStringLiteral("Zorvik joins chat transcripts.\n\nRead on.\n"));
     }
 
-    void typedTextIsNotKept() {
+    void typedTextIsNotKept()
+    {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();
@@ -112,7 +121,8 @@ class TestForm1 : public QObject {
         QCOMPARE(widgettext::fromWidget(w.txtA->toPlainText()), kNotes[1].second);
     }
 
-    void emptyArchiveOpensEmpty() {
+    void emptyArchiveOpensEmpty()
+    {
         Form1 w(platform_, viewer(kImage + archive({})));
         QVERIFY(w.Form_Load());
         QVERIFY(platform_.messages.isEmpty());
@@ -121,7 +131,8 @@ class TestForm1 : public QObject {
         QVERIFY(w.txtA->toPlainText().isEmpty());
     }
 
-    void missingMarkerEndsTheProgram() {
+    void missingMarkerEndsTheProgram()
+    {
         Form1 w(platform_, viewer(kImage + "abcd" + le32(0)));
         QVERIFY(!w.Form_Load());
         QCOMPARE(platform_.messages.size(), 1);
@@ -130,7 +141,8 @@ class TestForm1 : public QObject {
         QVERIFY(!w.isVisible());
     }
 
-    void damagedArchive_data() {
+    void damagedArchive_data()
+    {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("listed");
@@ -141,7 +153,8 @@ class TestForm1 : public QObject {
         QTest::newRow("record past the end of the file") << kImage + archive(good + le16(3) + "abc" + le16(4000) + "x")
                                                          << 62 << QStringList{QStringLiteral("01 Start")};
     }
-    void damagedArchive() {
+    void damagedArchive()
+    {
         QFETCH(QByteArray, bytes);
         QFETCH(int, number);
         QFETCH(QStringList, listed);
@@ -158,7 +171,8 @@ class TestForm1 : public QObject {
         QVERIFY(w.txtA->toPlainText().isEmpty());
     }
 
-    void unreadableExecutableIsAWarning() {
+    void unreadableExecutableIsAWarning()
+    {
         Form1 w(platform_, dir_.filePath(QStringLiteral("not-there")));
         QVERIFY(w.Form_Load());
         QCOMPARE(platform_.messages.size(), 1);
@@ -169,7 +183,8 @@ class TestForm1 : public QObject {
         QCOMPARE(w.lstN->count(), 0);
     }
 
-    void recordRunningIntoTheMarkerIsListedQuietly() {
+    void recordRunningIntoTheMarkerIsListedQuietly()
+    {
         const QByteArray records = record("01 Start", "a\r\n") + le16(2) + "AB" + le16(3) + "x";
         Form1 w(platform_, viewer(kImage + archive(records)));
         QVERIFY(w.Form_Load());
@@ -177,7 +192,8 @@ class TestForm1 : public QObject {
         QCOMPARE(titles(w), (QStringList{QStringLiteral("01 Start"), QStringLiteral("AB")}));
     }
 
-    void titleIsTheExecutableName() {
+    void titleIsTheExecutableName()
+    {
         const QByteArray bytes = kImage + manual();
 #ifdef Q_OS_WIN
         const QString renamed = QStringLiteral("Handbook.exe");
@@ -192,7 +208,8 @@ class TestForm1 : public QObject {
         QCOMPARE(titles(copy), expectedTitles());
     }
 
-    void ownExecutablePath_data() {
+    void ownExecutablePath_data()
+    {
         QTest::addColumn<QString>("dir");
         QTest::addColumn<QString>("expected");
         const QString sep = QDir::separator();
@@ -204,13 +221,15 @@ class TestForm1 : public QObject {
         QTest::newRow("drive root, slash") << QStringLiteral("C:/") << QStringLiteral("C:/ZorvikHelp");
 #endif
     }
-    void ownExecutablePath() {
+    void ownExecutablePath()
+    {
         QFETCH(QString, dir);
         QFETCH(QString, expected);
         QCOMPARE(::ownExecutablePath(dir, QStringLiteral("ZorvikHelp")), expected);
     }
 
-    void layoutFollowsTheWindow() {
+    void layoutFollowsTheWindow()
+    {
         Form1 w(platform_, viewer(kImage + manual()));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -231,7 +250,8 @@ class TestForm1 : public QObject {
         QCOMPARE(w.txtA->height(), 500 - top);
     }
 
-    void contentsReachAccessibility() {
+    void contentsReachAccessibility()
+    {
         Form1 w(platform_, viewer(kImage + manual()));
         QVERIFY(w.Form_Load());
         w.show();

@@ -1,5 +1,5 @@
-#include "viewer/NotesArchive.h"
 #include "ArchiveBytes.h"
+#include "viewer/NotesArchive.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -15,8 +15,9 @@ const QByteArray kImage("MZ\x90\x00 program image \x00\x01\x02 zvqm inside the i
 
 class TestNotesArchive : public QObject {
     Q_OBJECT
-  private Q_SLOTS:
-    void seventeenByteExample() {
+private Q_SLOTS:
+    void seventeenByteExample()
+    {
         const QByteArray bytes = QByteArray::fromHex("020041420300780D0A") + "zvqm" + QByteArray::fromHex("09000000");
         QCOMPARE(bytes.size(), 17);
         for (const QByteArray &file : {bytes, kImage + bytes}) {
@@ -29,11 +30,12 @@ class TestNotesArchive : public QObject {
         }
     }
 
-    void notesInArchiveOrder() {
+    void notesInArchiveOrder()
+    {
         const QByteArray polish("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\n");
         const viewer::ReadResult r =
             viewer::readArchive(kImage + archive(record("== Zorvik", "intro\r\n") + record("02 Zeta", polish) +
-                                                record("01 Alpha", "a\r\n")));
+                                                 record("01 Alpha", "a\r\n")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 3);
         QCOMPARE(r.notes[1].title, QByteArray("02 Zeta"));
@@ -41,7 +43,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(r.notes[2].title, QByteArray("01 Alpha"));
     }
 
-    void emptyArchive() {
+    void emptyArchive()
+    {
         for (const QByteArray &file : {archive({}), kImage + archive({})}) {
             const viewer::ReadResult r = viewer::readArchive(file);
             QVERIFY(r.ok());
@@ -49,7 +52,8 @@ class TestNotesArchive : public QObject {
         }
     }
 
-    void emptyTitleAndText() {
+    void emptyTitleAndText()
+    {
         const viewer::ReadResult r = viewer::readArchive(kImage + archive(record("", "") + record("T", "")));
         QVERIFY(r.ok());
         QCOMPARE(r.notes.size(), 2);
@@ -57,7 +61,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(r.notes[1].title, QByteArray("T"));
     }
 
-    void longestTitle() {
+    void longestTitle()
+    {
         const QByteArray title(32767, 't');
         const viewer::ReadResult r = viewer::readArchive(kImage + archive(record(title, "x\r\n")));
         QVERIFY(r.ok());
@@ -66,7 +71,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(r.notes[0].text, QByteArray("x\r\n"));
     }
 
-    void noMarker_data() {
+    void noMarker_data()
+    {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("found");
         QTest::newRow("plain program") << kImage << kImage.right(8).left(4);
@@ -75,7 +81,8 @@ class TestNotesArchive : public QObject {
         QTest::newRow("seven bytes") << QByteArray("zvqm\0\0\0", 7) << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray();
     }
-    void noMarker() {
+    void noMarker()
+    {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, found);
         const viewer::ReadResult r = viewer::readArchive(file);
@@ -84,7 +91,8 @@ class TestNotesArchive : public QObject {
         QVERIFY(r.notes.isEmpty());
     }
 
-    void damaged_data() {
+    void damaged_data()
+    {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("number");
         QTest::addColumn<QStringList>("titlesRead");
@@ -106,7 +114,8 @@ class TestNotesArchive : public QObject {
         QTest::newRow("length field cut by the end of the file")
             << kImage + archive(good + QByteArray(1, '\x01')) << 62 << QStringList{QStringLiteral("01 Good")};
     }
-    void damaged() {
+    void damaged()
+    {
         QFETCH(QByteArray, file);
         QFETCH(int, number);
         QFETCH(QStringList, titlesRead);
@@ -120,7 +129,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(titles, titlesRead);
     }
 
-    void recordRunningIntoTheMarkerIsTheLast() {
+    void recordRunningIntoTheMarkerIsTheLast()
+    {
         // The last text length counts 3 bytes where the area has 1 left: "x" and
         // two bytes of the marker.
         const QByteArray records = record("Q", "q") + le16(2) + "AB" + le16(3) + "x";
@@ -132,7 +142,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(r.notes[1].text, QByteArray("xzv"));
     }
 
-    void readsFiles() {
+    void readsFiles()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("viewer"));
         QFile file(path);
@@ -149,7 +160,8 @@ class TestNotesArchive : public QObject {
         QCOMPARE(missing.failureNumber, ENOENT);
     }
 
-    void archiveStart() {
+    void archiveStart()
+    {
         QByteArray withArchive = kImage + archive(record("AB", "x\r\n"));
         QByteArray plain = kImage;
         QByteArray bad = kImage + "zvqm" + le32(1000);
@@ -162,7 +174,8 @@ class TestNotesArchive : public QObject {
 
     // Whatever the bytes, the reader ends with a verdict and never hands out more
     // than the file holds.
-    void anyBytesAreSafe() {
+    void anyBytesAreSafe()
+    {
         QRandomGenerator random(1234);
         for (int round = 0; round < 3000; ++round) {
             QByteArray records(int(random.bounded(40)), Qt::Uninitialized);

@@ -14,7 +14,8 @@ struct Run {
     QString err;
 };
 
-Run tool(const QStringList &args) {
+Run tool(const QStringList &args)
+{
     QProcess p;
     p.start(QStringLiteral(ZORVIK_NOTES_TOOL), args);
     Run r;
@@ -26,13 +27,15 @@ Run tool(const QStringList &args) {
     return r;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
 }
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -49,8 +52,9 @@ class TestNotesTool : public QObject {
     QString notesDir_;
     QString viewer_;
 
-  private Q_SLOTS:
-    void init() {
+private Q_SLOTS:
+    void init()
+    {
         QVERIFY(dir_.isValid());
         notesDir_ = dir_.filePath(QStringLiteral("notes"));
         QDir(notesDir_).removeRecursively();
@@ -67,7 +71,8 @@ class TestNotesTool : public QObject {
         QFile::setPermissions(viewer_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void packThenRead() {
+    void packThenRead()
+    {
         const QString out = dir_.filePath(QStringLiteral("Copy"));
         const Run r = tool({QStringLiteral("pack"), viewer_, notesDir_, out});
         QCOMPARE(r.exitCode, 0);
@@ -92,7 +97,8 @@ class TestNotesTool : public QObject {
         QCOMPARE(packed.size(), kImage.size() + (4 + 9 + 25) + (4 + 8 + 17) + (4 + 18 + 54) + 8);
     }
 
-    void packingAgainReplacesTheNotes() {
+    void packingAgainReplacesTheNotes()
+    {
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
         const QByteArray once = readFile(viewer_);
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
@@ -109,7 +115,8 @@ class TestNotesTool : public QObject {
         QCOMPARE(viewer::readArchive(readFile(viewer_)).notes.size(), 2);
     }
 
-    void listShowsTitlesAndSizes() {
+    void listShowsTitlesAndSizes()
+    {
         QCOMPARE(tool({QStringLiteral("pack"), viewer_, notesDir_}).exitCode, 0);
         const Run r = tool({QStringLiteral("list"), viewer_});
         QCOMPARE(r.exitCode, 0);
@@ -119,7 +126,8 @@ class TestNotesTool : public QObject {
                                        "3 notes\n"));
     }
 
-    void badNotesAreRefused_data() {
+    void badNotesAreRefused_data()
+    {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("complaint");
         QTest::newRow("character outside Windows-1250")
@@ -131,7 +139,8 @@ class TestNotesTool : public QObject {
         QTest::newRow("text too long") << QByteArray("01 Title\n") + QByteArray(32767, 'x') + "\n"
                                        << QStringLiteral("20-bad.txt");
     }
-    void badNotesAreRefused() {
+    void badNotesAreRefused()
+    {
         QFETCH(QByteArray, content);
         QFETCH(QString, complaint);
         writeFile(notesDir_ + QStringLiteral("/20-bad.txt"), content);
@@ -141,7 +150,8 @@ class TestNotesTool : public QObject {
         QCOMPARE(readFile(viewer_), kImage);
     }
 
-    void damagedArchiveIsNotCut() {
+    void damagedArchiveIsNotCut()
+    {
         const QByteArray damaged = kImage + "zvqm" + QByteArray("\xff\x00\x00\x00", 4);
         writeFile(viewer_, damaged);
         const Run r = tool({QStringLiteral("pack"), viewer_, notesDir_});
@@ -150,7 +160,8 @@ class TestNotesTool : public QObject {
         QCOMPARE(readFile(viewer_), damaged);
     }
 
-    void listErrors() {
+    void listErrors()
+    {
         Run r = tool({QStringLiteral("list"), viewer_});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("no notes archive")), qPrintable(r.err));
@@ -170,7 +181,8 @@ class TestNotesTool : public QObject {
         QVERIFY(!r.err.isEmpty());
     }
 
-    void usage() {
+    void usage()
+    {
         for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("pack"), viewer_},
                                         QStringList{QStringLiteral("show"), viewer_}}) {
             const Run r = tool(args);
@@ -180,7 +192,8 @@ class TestNotesTool : public QObject {
     }
 
     // The viewer as built carries the manual as it stands in the sources.
-    void builtViewerCarriesTheManual() {
+    void builtViewerCarriesTheManual()
+    {
         const viewer::ReadResult carried = viewer::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
         QVERIFY2(carried.ok(), qPrintable(carried.failureText));
         QCOMPARE(carried.notes.size(), 46);
