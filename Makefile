@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-sanitize fuzz check-install screenshots bench clean
+.PHONY: deps configure build run test test-sanitize fuzz check-install screenshots bench format format-check clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -47,6 +47,13 @@ bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVIK_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+
+# Formats every C++ file with .clang-format; format-check fails on unformatted code.
+format:
+	@./scripts/format.sh
+
+format-check:
+	@./scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
