@@ -21,6 +21,9 @@ struct Module1 {
     QString TTPath;
     QString GHPath;
     QString GTPath;
+    // Header and trailer templates of the index page.
+    QString IHPath;
+    QString ITPath;
     int THIndex = 0;
     int THLast = 0;
     // Header ids of the transcript header menu, index = menu entry index.

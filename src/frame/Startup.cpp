@@ -111,6 +111,8 @@ void SetFixedPaths(Module1 &m)
     m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
     m.GTPath = m.FilesDir + QStringLiteral("Zorvik_GT.zvt");
     m.MHPath = m.FilesDir + QStringLiteral("Zorvik_MH.zvt");
+    m.IHPath = m.FilesDir + QStringLiteral("Zorvik_IH.zvt");
+    m.ITPath = m.FilesDir + QStringLiteral("Zorvik_IT.zvt");
 }
 
 StartAction DispatchOnDocPath(Module1 &m)

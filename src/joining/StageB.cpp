@@ -5,6 +5,7 @@
 #include "common/TextFile.h"
 #include "frame/Reports.h"
 #include "joining/FileList.h"
+#include "joining/IndexPage.h"
 #include "templates/Templates.h"
 
 #include <QFileInfo>
@@ -302,6 +303,9 @@ void StageB::RunB()
             }
         }
     }
+    // A published index lists the new pages too.
+    if (state_.PageCount > 0)
+        joining::UpdateIndexPage(m_, platform_);
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(state_.PageCount);
     io_.finished = true;
 }

@@ -42,24 +42,31 @@ void SetTHPath(Module1 &m)
     m.THPath = m.FilesDir + m.THPrefix + id + QStringLiteral(".zvt");
 }
 
-int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out)
+QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText)
 {
     if (!QFileInfo::exists(path))
-        return 0;
+        return {};
     static const QByteArray placeholder("yyyy-mm-dd");
     textfile::LineReader reader(path);
-    int count = 0;
+    QList<QByteArray> lines;
     QByteArray line;
     while (reader.next(line)) {
         const qsizetype at = line.indexOf(placeholder);
         if (at >= 0) {
-            const qsizetype n = std::min<qsizetype>(placeholder.size(), m.DateText.size());
-            line.replace(at, n, m.DateText.left(n));
+            const qsizetype n = std::min<qsizetype>(placeholder.size(), dateText.size());
+            line.replace(at, n, dateText.left(n));
         }
-        out.writeLine(line);
-        ++count;
+        lines.append(line);
     }
-    return count;
+    return lines;
+}
+
+int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out)
+{
+    const QList<QByteArray> lines = TemplateLines(path, m.DateText);
+    for (const QByteArray &line : lines)
+        out.writeLine(line);
+    return static_cast<int>(lines.size());
 }
 
 bool ConfirmNewFile(Platform &platform, QString &name)

@@ -22,9 +22,13 @@ void CreateTHList(Module1 &m);
 // THPath := FilesDir + THPrefix + id of entry THIndex + ".zvt".
 void SetTHPath(Module1 &m);
 
-// Copies the template at path to out, line by line with CR LF after each, the first
-// "yyyy-mm-dd" of each line overwritten by m.DateText; returns the lines written.
-// A missing template writes nothing and returns 0. Throws FileFailure.
+// The lines of the template at path, the first "yyyy-mm-dd" of each overwritten by
+// dateText (at most ten characters, no more than dateText has). A missing template
+// has no lines. Throws FileFailure.
+QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText);
+
+// Copies the template at path to out, line by line with CR LF after each, with
+// m.DateText filled in; returns the lines written. Throws FileFailure.
 int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out);
 
 // Asks before an existing file is overwritten; true means "stop". An empty name

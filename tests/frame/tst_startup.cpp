@@ -83,6 +83,8 @@ private Q_SLOTS:
         QCOMPARE(m_.TTPath, expectedFiles + QStringLiteral("Zorvik_TT.zvt"));
         QCOMPARE(m_.GHPath, expectedFiles + QStringLiteral("Zorvik_GH.zvt"));
         QCOMPARE(m_.GTPath, expectedFiles + QStringLiteral("Zorvik_GT.zvt"));
+        QCOMPARE(m_.IHPath, expectedFiles + QStringLiteral("Zorvik_IH.zvt"));
+        QCOMPARE(m_.ITPath, expectedFiles + QStringLiteral("Zorvik_IT.zvt"));
         QCOMPARE(m_.THPrefix, QStringLiteral("Zorvik_TH-"));
         QCOMPARE(m_.GGPath, QStringLiteral("gg.txt"));
         QVERIFY(m_.HelpCommand.startsWith(nat(prog_) + sep() + QStringLiteral("ZorvikHelp")));

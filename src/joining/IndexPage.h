@@ -1,0 +1,73 @@
+#pragma once
+// The index page, index.html in the data directory: every page of automatic joining
+// found there, newest first and grouped by month, each a link with its chat day, the
+// times of its first and last date and time lines and its number of utterance lines.
+// It is written as the pages are (Windows-1250, CR LF), between the index header and
+// trailer templates, and replaced through a temporary file.
+//
+// A page is a file named header id, "-", the day as yyyy-mm-dd, optionally "_" and a
+// number or "_" and the time as HH_nn_ss, and ".html" (letter case of the id and of
+// ".html" not counted); other files are not pages. A page's lines are read as they
+// come: a date and time line is one exactly as stage B to C writes it, an utterance
+// line any other line that ends with "<br>".
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+
+namespace joining {
+
+QString IndexPageName(); // "index.html"
+
+struct PageName {
+    QString id;    // as the file name spells it
+    QDate day;
+    int number = 0; // the n of "_n"; 0 without
+    QTime time;     // of a name by day and time; invalid otherwise
+};
+
+std::optional<PageName> ParsePageName(const QString &fileName, const QStringList &ids);
+
+struct PageFacts {
+    QByteArray firstDay, firstTime; // of the first date and time line; empty without one
+    QByteArray lastDay, lastTime;   // of the last
+    int utteranceLines = 0;
+};
+
+// Throws FileFailure when the page cannot be read.
+PageFacts ReadPageFacts(const QString &path);
+
+struct UnreadablePage {
+    QString name;
+    textfile::FileFailure failure;
+};
+
+struct IndexOutcome {
+    int pages = 0;
+    QList<UnreadablePage> unreadable; // listed without times
+};
+
+// Writes index.html in the current directory from the pages of the header ids m.THIds,
+// with dateText filled into the templates m.IHPath and m.ITPath (a built-in header and
+// trailer where they do not exist). Pages whose size and time of change are those the
+// present index records are not read again. Throws FileFailure when the index cannot
+// be written; the old one then stays.
+IndexOutcome WriteIndexPage(const Module1 &m, const QByteArray &dateText);
+
+// Writes the index with today's date; reports every page that could not be read, and
+// a failure to write, through ReportError. Returns false when nothing was written.
+bool CreateIndexPage(Module1 &m, Platform &platform);
+
+// The end of a run of stage B to C that wrote pages: rewrites the index when there is
+// one, and makes none where none was.
+void UpdateIndexPage(Module1 &m, Platform &platform);
+
+} // namespace joining
