@@ -6,6 +6,7 @@
 #include "common/TextFile.h"
 #include "frame/Startup.h"
 #include "joining/FileList.h"
+#include "joining/IndexPage.h"
 #include "joining/Joining.h"
 #include "templates/Templates.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--list FILE] [--stage a|b|ab]\n"
+    "       zorvik-join [--files DIR] --index\n"
     "\n"
     "Joins the transcript mails saved in the current directory (the data directory)\n"
     "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
@@ -42,12 +44,15 @@ const char kUsage[] =
     "                 in their names are replaced by _ on disk)\n"
     "  --stage STAGE  a (A to B), b (B to C) or ab (A to B, then B to C when A to B\n"
     "                 succeeded; the default)\n"
+    "  --index        write index.html, the list of the pages in the current directory,\n"
+    "                 and join nothing (once it exists, every stage B to C that\n"
+    "                 writes pages rewrites it)\n"
     "  --help         show this text\n"
     "\n"
     "stdout: the report of each stage that got past its list, byte for byte.\n"
     "stderr: the text of every message box, then \"message: \" and the message line.\n"
-    "Exit status: 0 when every stage ran to its end, 1 when a stage stopped,\n"
-    "2 for bad usage.\n";
+    "Exit status: 0 when every stage ran to its end (or the index was written),\n"
+    "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
 
 void printErr(const QString &text)
 {
@@ -87,7 +92,8 @@ struct Options {
     bool keepPieces = false;
     bool stampNames = false;
     QString listFile;
-    QString stage = QStringLiteral("ab");
+    QString stage;
+    bool index = false;
     bool help = false;
 };
 
@@ -129,6 +135,8 @@ QString parse(const QStringList &args, Options &options)
             problem = flag(options.keepPieces);
         else if (arg == QStringLiteral("--stamp-names"))
             problem = flag(options.stampNames);
+        else if (arg == QStringLiteral("--index"))
+            problem = flag(options.index);
         else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
             problem = flag(options.help);
         else
@@ -136,6 +144,14 @@ QString parse(const QStringList &args, Options &options)
         if (!problem.isEmpty())
             return problem;
     }
+    if (options.index) {
+        if (!options.header.isEmpty() || options.keepPieces || options.stampNames || !options.listFile.isEmpty() ||
+            !options.stage.isEmpty())
+            return QStringLiteral("--index joins nothing and takes only --files");
+        return QString();
+    }
+    if (options.stage.isEmpty())
+        options.stage = QStringLiteral("ab");
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
         return QStringLiteral("--stage must be a, b or ab");
@@ -184,6 +200,13 @@ int main(int argc, char *argv[])
     m.FilesDir = withTrailingSeparator(QDir::toNativeSeparators(filesDir));
     frame::SetFixedPaths(m);
     templates::CreateTHList(m);
+    if (options.index) {
+        ConsolePlatform platform;
+        const bool written = joining::CreateIndexPage(m, platform);
+        printErr(QStringLiteral("message: ") + (written ? QStringLiteral("index.html written") : QString()) +
+                 QLatin1Char('\n'));
+        return written ? 0 : 1;
+    }
     if (!options.header.isEmpty()) {
         qsizetype index = m.THIds.indexOf(options.header);
         for (qsizetype i = 0; index < 0 && i < m.THIds.size(); ++i) {

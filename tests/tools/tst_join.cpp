@@ -164,6 +164,28 @@ private Q_SLOTS:
                  qPrintable(r.err));
     }
 
+    // An index is made on request only; once there, every run that writes pages keeps it up to date.
+    void indexOnRequestThenKeptUpToDate()
+    {
+        QCOMPARE(join({}).exitCode, 0);
+        QVERIFY(!QFileInfo::exists(inData(QStringLiteral("index.html"))));
+
+        const Result r = join({QStringLiteral("--index")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringLiteral("message: index.html written\n"));
+        const QByteArray first = readData("index.html");
+        QVERIFY(first.contains("\r\n<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, "));
+        QVERIFY(!first.contains("czat-2005-01-03_1.html"));
+        QCOMPARE(dataFiles("*.html").size(), 2);
+
+        QCOMPARE(join({}).exitCode, 0);
+        const QByteArray second = readData("index.html");
+        const qsizetype newer = second.indexOf("<li><a href=\"czat-2005-01-03_1.html\">2005-01-03</a> czat, ");
+        QVERIFY(newer > 0);
+        QVERIFY(newer < second.indexOf("<li><a href=\"czat-2005-01-03.html\">"));
+    }
+
     void help()
     {
         const Result r = join({QStringLiteral("--help")}, false);
@@ -188,6 +210,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--keep-pieces=yes")} << QStringLiteral("--keep-pieces takes no value");
         QTest::newRow("unknown header") << QStringList{QStringLiteral("--header"), QStringLiteral("wiosna")}
                                         << QStringLiteral("unknown header id: wiosna (known: czat, klub)");
+        QTest::newRow("index with a stage") << QStringList{QStringLiteral("--index"), QStringLiteral("--stage=b")}
+                                            << QStringLiteral("--index joins nothing and takes only --files");
         QTest::newRow("missing list") << QStringList{QStringLiteral("--list"), QStringLiteral("nothing.txt")}
                                       << QStringLiteral("cannot read nothing.txt: ");
     }
