@@ -39,6 +39,7 @@ public:
     QDateTime now() override { return QDateTime(QDate(2005, 1, 3), QTime(20, 0)); }
     QLocale locale() override { return QLocale::c(); }
     bool startProgram(const QString &, int &, QString &) override { return false; }
+    bool openUrl(const QUrl &) override { return false; }
 };
 
 long peakKb()

@@ -24,4 +24,5 @@ public:
         errorText.clear();
         return false;
     }
+    bool openUrl(const QUrl &) override { return false; }
 };

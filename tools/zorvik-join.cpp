@@ -84,6 +84,7 @@ public:
         errorText.clear();
         return false;
     }
+    bool openUrl(const QUrl &) override { return false; }
 };
 
 struct Options {

@@ -116,6 +116,10 @@ public:
         errorText.clear();
         return true;
     }
+    bool openUrl(const QUrl &url) override {
+        say(QStringLiteral("not opened: ") + url.toString());
+        return true;
+    }
 };
 
 bool copyTree(const QString &from, const QString &to)

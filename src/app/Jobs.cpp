@@ -3,25 +3,30 @@
 #include "editor/frmFile.h"
 #include "editor/frmMain.h"
 #include "frame/Reports.h"
+#include "frame/ShowInBrowser.h"
 #include "gg/CreateG.h"
 #include "joining/CreateP.h"
+#include "joining/IndexPage.h"
 #include "joining/frmGetMail.h"
 #include "templates/frmE.h"
 
 void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
 {
     const auto fileLoad = [&w] { w.FileLoad(); };
-
-    w.wireMenuEntry(w.mnuFileCreateP, [&, fileLoad] { CreateP(m, platform, &w, fileLoad, [&w] { w.imgA_Click(); }); });
-    w.wireMenuEntry(w.mnuFileCreatePF, [&] {
-        if (w.PossiblySaveFile())
-            return;
-        CreatePFromFile(m, platform, joining, &w);
+    const auto loadReported = [&] {
         try {
             w.FileLoad();
         } catch (const textfile::FileFailure &failure) {
             frame::ReportError(m, platform, QStringLiteral("When loading file: "), m.DocPath, failure);
         }
+    };
+
+    w.wireMenuEntry(w.mnuFileCreateP, [&, fileLoad] { CreateP(m, platform, &w, fileLoad, [&w] { w.imgA_Click(); }); });
+    w.wireMenuEntry(w.mnuFileCreatePF, [&, loadReported] {
+        if (w.PossiblySaveFile())
+            return;
+        CreatePFromFile(m, platform, joining, &w);
+        loadReported();
     });
     w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });
     w.wireMenuEntry(w.mnuFileCreateGC, [&, fileLoad] { CreateGC(m, platform, &w, fileLoad); });
@@ -31,6 +36,20 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
     w.wireMenuEntry(w.mnuFileTT, [&] { EditTemplate(m, platform, TemplateKind::TT, 0, &w); });
     w.wireMenuEntry(w.mnuFileGH, [&] { EditTemplate(m, platform, TemplateKind::GH, 0, &w); });
     w.wireMenuEntry(w.mnuFileGT, [&] { EditTemplate(m, platform, TemplateKind::GT, 0, &w); });
+
+    // The index is a page the job makes: it comes into the editor as the others do.
+    w.wireMenuEntry(w.mnuFileCreateIndex, [&, loadReported] {
+        if (w.PossiblySaveFile() || !joining::CreateIndexPage(m, platform))
+            return;
+        m.DocPath = joining::IndexPageName();
+        loadReported();
+    });
+    w.wireMenuEntry(w.mnuFileShowInBrowser, [&] {
+        if (!w.PossiblySaveFile())
+            frame::ShowInBrowser(m, platform);
+    });
+    w.wireMenuEntry(w.mnuFileIH, [&] { EditTemplate(m, platform, TemplateKind::IH, 0, &w); });
+    w.wireMenuEntry(w.mnuFileIT, [&] { EditTemplate(m, platform, TemplateKind::IT, 0, &w); });
 
     w.wireFileLabel([&, fileLoad] {
         ChooseDocument(

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QUrl>
 
 class QWidget;
 
@@ -30,4 +31,7 @@ public:
     // Starts a program without arguments and without waiting; on failure returns
     // false with the platform's error number and description.
     virtual bool startProgram(const QString &path, int &errorNumber, QString &errorText) = 0;
+    // Opens the URL with the desktop's program for it (a file: URL of a page in the web
+    // browser) without waiting; false when no program took it.
+    virtual bool openUrl(const QUrl &url) = 0;
 };

@@ -217,6 +217,13 @@ void frmMain::buildMenu()
     mnuFileD5 = mnuFile->addSeparator();
     mnuFileExit = entry(QStringLiteral("E&xit"), true);
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+
+    mnuFilePublishSeparator = mnuFile->addSeparator();
+    mnuFileCreateIndex = entry(QStringLiteral("Create I&ndex Page"), false);
+    mnuFileShowInBrowser = entry(QStringLiteral("Show in &Browser"), false);
+    mnuFileIndexTemplatesSeparator = mnuFile->addSeparator();
+    mnuFileIH = entry(QStringLiteral("IH - Index Hea&der"), false);
+    mnuFileIT = entry(QStringLiteral("IT - Index Trai&ler"), false);
 }
 
 // ---------------------------------------------------------------- load and unload

@@ -127,6 +127,13 @@ public:
     QAction *mnuFileGT;
     QAction *mnuFileD5;
     QAction *mnuFileExit;
+    // Publishing: the index page, the page in the browser and the index templates.
+    QAction *mnuFilePublishSeparator;
+    QAction *mnuFileCreateIndex;
+    QAction *mnuFileShowInBrowser;
+    QAction *mnuFileIndexTemplatesSeparator;
+    QAction *mnuFileIH;
+    QAction *mnuFileIT;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

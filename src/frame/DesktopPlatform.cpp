@@ -1,6 +1,7 @@
 #include "frame/DesktopPlatform.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -109,4 +110,9 @@ bool DesktopPlatform::startProgram(const QString &path, int &errorNumber, QStrin
     errorNumber = err;
     errorText = QString::fromLocal8Bit(std::strerror(err));
     return false;
+}
+
+bool DesktopPlatform::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }

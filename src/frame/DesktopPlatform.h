@@ -12,4 +12,5 @@ public:
     QDateTime now() override;
     QLocale locale() override;
     bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
+    bool openUrl(const QUrl &url) override;
 };

@@ -33,7 +33,8 @@ const QByteArray kFactsEnd(" --></li>");
 
 bool allDigits(QStringView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
 }
 
 bool isDateLine(const QByteArray &line, QByteArray &day, QByteArray &time)
@@ -129,8 +130,8 @@ bool newerFirst(const Entry &a, const Entry &b)
 
 QList<QByteArray> builtInHeader()
 {
-    return {"<!DOCTYPE html>", "<html>", "<head>", "<meta charset=windows-1250>", "<title>Index</title>", "</head>",
-            "<body>"};
+    return {"<!DOCTYPE html>",      "<html>",  "<head>", "<meta charset=windows-1250>",
+            "<title>Index</title>", "</head>", "<body>"};
 }
 
 QList<QByteArray> builtInTrailer()

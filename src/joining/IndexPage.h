@@ -28,7 +28,7 @@ namespace joining {
 QString IndexPageName(); // "index.html"
 
 struct PageName {
-    QString id;    // as the file name spells it
+    QString id; // as the file name spells it
     QDate day;
     int number = 0; // the n of "_n"; 0 without
     QTime time;     // of a name by day and time; invalid otherwise

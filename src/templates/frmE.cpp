@@ -25,6 +25,8 @@ const QString &pathOf(const Module1 &m, TemplateKind kind)
     case TemplateKind::TT: return m.TTPath;
     case TemplateKind::GH: return m.GHPath;
     case TemplateKind::GT: return m.GTPath;
+    case TemplateKind::IH: return m.IHPath;
+    case TemplateKind::IT: return m.ITPath;
     }
     return m.MHPath;
 }
@@ -38,6 +40,8 @@ QString TemplateCaptionPrefix(TemplateKind kind)
     case TemplateKind::TT: return QStringLiteral("Transcript Trailer = ");
     case TemplateKind::GH: return QStringLiteral("GG Header = ");
     case TemplateKind::GT: return QStringLiteral("GG Trailer = ");
+    case TemplateKind::IH: return QStringLiteral("Index Header = ");
+    case TemplateKind::IT: return QStringLiteral("Index Trailer = ");
     }
     return {};
 }

@@ -9,7 +9,7 @@
 class QPlainTextEdit;
 
 // The five kinds of template the main window's menu opens in the editor.
-enum class TemplateKind { MH, TH, TT, GH, GT };
+enum class TemplateKind { MH, TH, TT, GH, GT, IH, IT };
 
 // The click of a template menu entry: for TH, selects header thIndex (THIndex,
 // SetTHPath) even when nothing is edited; sets EditPath, then shows the editor
@@ -17,7 +17,8 @@ enum class TemplateKind { MH, TH, TT, GH, GT };
 // read is reported and not opened, so that nothing unread is ever overwritten.
 void EditTemplate(Module1 &m, Platform &platform, TemplateKind kind, int thIndex, QWidget *parent = nullptr);
 
-// "Mail Header = ", "TH: ", "Transcript Trailer = ", "GG Header = ", "GG Trailer = ".
+// "Mail Header = ", "TH: ", "Transcript Trailer = ", "GG Header = ", "GG Trailer = ",
+// "Index Header = ", "Index Trailer = ".
 QString TemplateCaptionPrefix(TemplateKind kind);
 
 class frmE : public QDialog {

@@ -9,8 +9,10 @@
 
 #include "frame/ClickableLabel.h"
 #include "joining/PictureButton.h"
+#include "common/TextFile.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("TT") << S("TT") << S("Transcript Trailer = %1Zorvik_TT.zvt");
         QTest::newRow("GH") << S("GH") << S("GG Header = %1Zorvik_GH.zvt");
         QTest::newRow("GT") << S("GT") << S("GG Trailer = %1Zorvik_GT.zvt");
+        QTest::newRow("IH") << S("IH") << S("Index Header = %1Zorvik_IH.zvt");
+        QTest::newRow("IT") << S("IT") << S("Index Trailer = %1Zorvik_IT.zvt");
     }
     void templateEntriesOpenTheEditor()
     {
@@ -149,6 +153,8 @@ private Q_SLOTS:
                           : entry == S("TH1") ? w_->mnuFileTH.value(1)
                           : entry == S("TT")  ? w_->mnuFileTT
                           : entry == S("GH")  ? w_->mnuFileGH
+                          : entry == S("IH")  ? w_->mnuFileIH
+                          : entry == S("IT")  ? w_->mnuFileIT
                                               : w_->mnuFileGT;
         QVERIFY(action && action->isEnabled());
         action->trigger();
@@ -158,6 +164,90 @@ private Q_SLOTS:
             QCOMPARE(m_->THIndex, 1);
             QCOMPARE(m_->THPath, prog_ + QDir::separator() + S("Zorvik_TH-klub.zvt"));
         }
+    }
+
+    void createIndexPageListsThePagesAndLoadsIt()
+    {
+        start(QString());
+        platform_->modalHandlers.enqueue([](QWidget &window) { clickBear(window); });
+        w_->mnuFileCreatePF->trigger();
+        QVERIFY(!QFile::exists(data_ + S("/index.html")));
+
+        w_->mnuFileCreateIndex->trigger();
+        QVERIFY(platform_->messages.isEmpty());
+        QCOMPARE(m_->DocPath, S("index.html"));
+        QVERIFY(w_->lblFile->text().startsWith(S("index.html  ")));
+        const QString text = w_->txtA[0]->toPlainText();
+        QVERIFY(text.startsWith(S("<html>\n")));
+        QVERIFY(text.contains(S("<h1>Czat Pod Lipą - archiwum rozmów</h1>\n<h2>2026-12</h2>\n<ul>\n")));
+        QVERIFY(text.indexOf(S("<a href=\"czat-2026-12-15.html\">2026-12-15</a> czat, ")) <
+                text.indexOf(S("<a href=\"czat-2026-12-14.html\">2026-12-14</a> czat, ")));
+        QVERIFY(text.contains(S("<p><small>Stan na 2005-01-03.</small></p>")));
+    }
+
+    void createIndexPageAsksAboutUnsavedChanges()
+    {
+        start(QString());
+        QTest::keyClicks(w_->txtA[0], S("x"));
+        platform_->answers.enqueue(Platform::Answer::Cancel);
+        w_->mnuFileCreateIndex->trigger();
+        QCOMPARE(platform_->lastText(), S("Save changes?"));
+        QVERIFY(!QFile::exists(data_ + S("/index.html")));
+        QCOMPARE(m_->DocPath, S("czat.html"));
+    }
+
+    void showInBrowserOpensThePageFile_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<Platform::Answer>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no changes") << false << Platform::Answer::Yes << true << false;
+        QTest::newRow("changes saved") << true << Platform::Answer::Yes << true << true;
+        QTest::newRow("changes not saved") << true << Platform::Answer::No << true << false;
+        QTest::newRow("cancelled") << true << Platform::Answer::Cancel << false << false;
+    }
+    void showInBrowserOpensThePageFile()
+    {
+        QFETCH(bool, edited);
+        QFETCH(Platform::Answer, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, saved);
+        start(QString());
+        const QByteArray before = textfile::readAll(data_ + S("/czat.html"));
+        if (edited) {
+            QTest::keyClicks(w_->txtA[0], S("x"));
+            platform_->answers.enqueue(answer);
+        }
+        w_->mnuFileShowInBrowser->trigger();
+        QCOMPARE(platform_->messages.size(), edited ? 1 : 0);
+        const QList<QUrl> expected{QUrl::fromLocalFile(QFileInfo(data_ + S("/czat.html")).absoluteFilePath())};
+        QCOMPARE(platform_->openedUrls, opened ? expected : QList<QUrl>());
+        QCOMPARE(textfile::readAll(data_ + S("/czat.html")) != before, saved);
+    }
+
+    void showInBrowserReportsWhatItCannotOpen_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no document") << QString() << true << S("No page to show in the browser: \r\n");
+        QTest::newRow("missing file") << S("gone.html") << true << S("No page to show in the browser: \r\ngone.html");
+        QTest::newRow("no browser") << S("czat.html") << false << S("When showing in browser: \r\nczat.html");
+    }
+    void showInBrowserReportsWhatItCannotOpen()
+    {
+        QFETCH(QString, document);
+        QFETCH(bool, browser);
+        QFETCH(QString, message);
+        start(document.isEmpty() ? QString() : data_ + S("/") + document);
+        m_->DocPath = document;
+        platform_->openUrlSucceeds = browser;
+        w_->mnuFileShowInBrowser->trigger();
+        QCOMPARE(platform_->messages.size(), 1);
+        QCOMPARE(platform_->lastText(), message);
+        QCOMPARE(platform_->messages.last().icon, Platform::Icon::Warning);
+        QCOMPARE(platform_->openedUrls.size(), browser ? 0 : 1);
     }
 };
 

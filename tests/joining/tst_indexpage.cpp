@@ -1,8 +1,8 @@
 // The index page: golden data directories, the rewrite that reads only changed pages,
 // the reports, and the update at the end of stage B to C.
+#include "JoiningFixture.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
-#include "JoiningFixture.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -68,9 +68,9 @@ class TestIndexPage : public QObject {
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("unreadable");
-        for (const char *row : {"no-page", "one-page", "several-ids", "numbered-pages", "stamp-names",
-                                "page-without-date-lines", "names-that-are-not-pages", "index-templates",
-                                "trailer-template-only"})
+        for (const char *row :
+             {"no-page", "one-page", "several-ids", "numbered-pages", "stamp-names", "page-without-date-lines",
+              "names-that-are-not-pages", "index-templates", "trailer-template-only"})
             QTest::newRow(row) << golden(row) << QString();
         QTest::newRow("page-that-cannot-be-read")
             << golden("page-that-cannot-be-read") << QStringLiteral("czat-2005-01-05.html");
@@ -186,7 +186,8 @@ class TestIndexPage : public QObject {
         QVERIFY(lines.at(9).startsWith(
             "<li><a href=\"czat-2005-01-04.html\">2005-01-04</a> czat, 20:00:00, 2 lines<!-- zorvik-index 1 " + size +
             " "));
-        QVERIFY(lines.at(10).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
+        QVERIFY(
+            lines.at(10).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
         QCOMPARE(lines.size(), 15);
     }
 

@@ -31,6 +31,8 @@ public:
     QLocale loc{QLocale::English, QLocale::UnitedStates};
     QStringList started;
     bool startSucceeds = true;
+    QList<QUrl> openedUrls;
+    bool openUrlSucceeds = true;
 
     Answer messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
     QString inputBox(const QString &prompt, const QString &defaultAnswer) override;
@@ -39,6 +41,11 @@ public:
     QDateTime now() override { return clock; }
     QLocale locale() override { return loc; }
     bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls.append(url);
+        return openUrlSucceeds;
+    }
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
 };

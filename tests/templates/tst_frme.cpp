@@ -61,6 +61,8 @@ private Q_SLOTS:
         m_.TTPath = path(QStringLiteral("Zorvik_TT.zvt"));
         m_.GHPath = path(QStringLiteral("Zorvik_GH.zvt"));
         m_.GTPath = path(QStringLiteral("Zorvik_GT.zvt"));
+        m_.IHPath = path(QStringLiteral("Zorvik_IH.zvt"));
+        m_.ITPath = path(QStringLiteral("Zorvik_IT.zvt"));
         templates::SetTHPath(m_);
         platform_ = FakePlatform();
     }
@@ -165,6 +167,10 @@ private Q_SLOTS:
                             << QStringLiteral("GG Header = ") + path(QStringLiteral("Zorvik_GH.zvt"));
         QTest::newRow("GT") << TemplateKind::GT
                             << QStringLiteral("GG Trailer = ") + path(QStringLiteral("Zorvik_GT.zvt"));
+        QTest::newRow("IH") << TemplateKind::IH
+                            << QStringLiteral("Index Header = ") + path(QStringLiteral("Zorvik_IH.zvt"));
+        QTest::newRow("IT") << TemplateKind::IT
+                            << QStringLiteral("Index Trailer = ") + path(QStringLiteral("Zorvik_IT.zvt"));
     }
 
     void captions()
