@@ -31,7 +31,7 @@ constexpr int kLinesPerPiece = 300;
 constexpr int kNewPerPiece = 100;
 
 class QuietPlatform final : public Platform {
-  public:
+public:
     Answer messageBox(const QString &, Icon, Buttons, Answer) override { return Answer::Ok; }
     QString inputBox(const QString &, const QString &) override { return QString(); }
     void beep() override {}

@@ -116,7 +116,8 @@ public:
         errorText.clear();
         return true;
     }
-    bool openUrl(const QUrl &url) override {
+    bool openUrl(const QUrl &url) override
+    {
         say(QStringLiteral("not opened: ") + url.toString());
         return true;
     }

@@ -7,17 +7,17 @@
 #include "support/FakePlatform.h"
 #include "templates/frmE.h"
 
+#include "common/TextFile.h"
 #include "frame/ClickableLabel.h"
 #include "joining/PictureButton.h"
-#include "common/TextFile.h"
 
 #include <QDir>
-#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>

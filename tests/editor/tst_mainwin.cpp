@@ -692,13 +692,28 @@ private Q_SLOTS:
             if (a->isEnabled() && !a->isSeparator())
                 enabled.append(a->text());
         }
-        QCOMPARE(captions,
-                 (QStringList{S("Create &P"), S("Create P from &File"), S("Create &G from File"),
-                              S("Create G from &Clipboard"), S("-"), S("&MH - Mail Header"), S("-"), S("T&H - czat"),
-                              S("T&H - klub"), S("T&H - Wiosna"), S("T&T - Transcript Trailer"), S("-"),
-                              S("GH - Gg H&eader"), S("GT Gg T&railer"), S("-"), S("E&xit"), S("-"),
-                              S("Create I&ndex Page"), S("Show in &Browser"), S("-"), S("IH - Index Hea&der"),
-                              S("IT - Index Trai&ler")}));
+        QCOMPARE(captions, (QStringList{S("Create &P"),
+                                        S("Create P from &File"),
+                                        S("Create &G from File"),
+                                        S("Create G from &Clipboard"),
+                                        S("-"),
+                                        S("&MH - Mail Header"),
+                                        S("-"),
+                                        S("T&H - czat"),
+                                        S("T&H - klub"),
+                                        S("T&H - Wiosna"),
+                                        S("T&T - Transcript Trailer"),
+                                        S("-"),
+                                        S("GH - Gg H&eader"),
+                                        S("GT Gg T&railer"),
+                                        S("-"),
+                                        S("E&xit"),
+                                        S("-"),
+                                        S("Create I&ndex Page"),
+                                        S("Show in &Browser"),
+                                        S("-"),
+                                        S("IH - Index Hea&der"),
+                                        S("IT - Index Trai&ler")}));
         // Only what is built is enabled.
         QCOMPARE(enabled, QStringList{S("E&xit")});
         QCOMPARE(f.w->mnuFileTH.size(), 3);

@@ -55,7 +55,7 @@ class TestIndexPage : public QObject {
 
     static QByteArray index() { return JoiningFixture::readData(joining::IndexPageName()); }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         f.setUp();
