@@ -4,9 +4,13 @@
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "frame/Reports.h"
 #include "frame/Startup.h"
 #include "joining/FileList.h"
 #include "joining/Joining.h"
+#include "joining/MailHeader.h"
+#include "mailbox/DescribeHeader.h"
+#include "mailbox/Import.h"
 #include "templates/Templates.h"
 
 #include <QCoreApplication>
@@ -25,6 +29,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--list FILE] [--stage a|b|ab]\n"
+    "       zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--stage a|ab] --mailbox PATH\n"
+    "       zorvik-join --describe-header FILE\n"
     "\n"
     "Joins the transcript mails saved in the current directory (the data directory)\n"
     "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
@@ -42,6 +48,12 @@ const char kUsage[] =
     "                 in their names are replaced by _ on disk)\n"
     "  --stage STAGE  a (A to B), b (B to C) or ab (A to B, then B to C when A to B\n"
     "                 succeeded; the default)\n"
+    "  --mailbox PATH import the new transcript mails of an mbox file or a Maildir\n"
+    "                 into one new A file (A-mail-NNNNNN.txt), then run the stages\n"
+    "                 on that file alone; with no new mail, say so and run nothing\n"
+    "  --describe-header FILE\n"
+    "                 print a mail header description (Zorvik_MH.zvt) for the mails\n"
+    "                 saved in FILE, or say on stderr what FILE does not show\n"
     "  --help         show this text\n"
     "\n"
     "stdout: the report of each stage that got past its list, byte for byte.\n"
@@ -88,6 +100,8 @@ struct Options {
     bool stampNames = false;
     QString listFile;
     QString stage = QStringLiteral("ab");
+    QString mailbox;
+    QString describe;
     bool help = false;
 };
 
@@ -125,6 +139,10 @@ QString parse(const QStringList &args, Options &options)
             problem = value(options.listFile);
         else if (arg == QStringLiteral("--stage"))
             problem = value(options.stage);
+        else if (arg == QStringLiteral("--mailbox"))
+            problem = value(options.mailbox);
+        else if (arg == QStringLiteral("--describe-header"))
+            problem = value(options.describe);
         else if (arg == QStringLiteral("--keep-pieces"))
             problem = flag(options.keepPieces);
         else if (arg == QStringLiteral("--stamp-names"))
@@ -139,6 +157,8 @@ QString parse(const QStringList &args, Options &options)
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
         return QStringLiteral("--stage must be a, b or ab");
+    if (!options.mailbox.isEmpty() && (!options.listFile.isEmpty() || options.stage == QStringLiteral("b")))
+        return QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
     return QString();
 }
 
@@ -147,6 +167,65 @@ int usageError(const QString &problem)
     printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
     printErr(QString::fromLatin1(kUsage));
     return 2;
+}
+
+void printOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+int describeHeader(const QString &file)
+{
+    QByteArray text;
+    try {
+        text = textfile::readAll(file);
+    } catch (const textfile::FileFailure &failure) {
+        printErr(QStringLiteral("zorvik-join: cannot read ") + file + QStringLiteral(": ") + failure.description +
+                 QLatin1Char('\n'));
+        return 1;
+    }
+    const mailbox::Description d = mailbox::describeHeader(textfile::splitLines(text));
+    if (d.mh.isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: cannot describe the mail header from ") + file + QStringLiteral(": ") +
+                 d.missing + QLatin1Char('\n'));
+        return 1;
+    }
+    printOut(d.mh);
+    printErr(QStringLiteral("described from %1 transcript mail(s); %2 other mail(s) passed over\n")
+                 .arg(d.mails)
+                 .arg(d.others));
+    return 0;
+}
+
+// Imports the new mails; returns the list of the new A file, or nullopt with the exit status.
+std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path, int &status)
+{
+    joining::MailHeader header;
+    joining::LoadMailHeader(m, platform, header);
+    if (header.HeaderCount == 0) {
+        printErr(QStringLiteral("zorvik-join: Mail Header File Problem: ") + m.MHPath + QLatin1Char('\n'));
+        status = 1;
+        return std::nullopt;
+    }
+    const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
+    const QString summary = r.summary(path);
+    QByteArray log = cp1250::fromUnicode(summary);
+    for (const QString &problem : r.problems) {
+        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
+        log += textfile::CRLF + cp1250::fromUnicode(problem);
+    }
+    frame::WriteLog(m, platform, log);
+    if (!r.failure.isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
+        status = 1;
+        return std::nullopt;
+    }
+    printOut(summary.toLocal8Bit() + '\n');
+    status = 0;
+    if (r.aFile.isEmpty())
+        return std::nullopt;
+    return "1 " + r.aFile.toLocal8Bit() + textfile::CRLF;
 }
 
 void printReport(const joining::StageIO &io)
@@ -173,6 +252,8 @@ int main(int argc, char *argv[])
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (!options.describe.isEmpty())
+        return describeHeader(options.describe);
 
     Module1 m;
     m.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
@@ -199,8 +280,15 @@ int main(int argc, char *argv[])
 
     const bool runA = options.stage.contains(QLatin1Char('a'));
     const bool runB = options.stage.contains(QLatin1Char('b'));
+    ConsolePlatform platform;
     QByteArray list;
-    if (!options.listFile.isEmpty()) {
+    if (!options.mailbox.isEmpty()) {
+        int status = 0;
+        const std::optional<QByteArray> imported = importMailbox(m, platform, options.mailbox, status);
+        if (!imported)
+            return status;
+        list = *imported;
+    } else if (!options.listFile.isEmpty()) {
         try {
             list = textfile::readAll(options.listFile);
         } catch (const textfile::FileFailure &failure) {
@@ -215,7 +303,6 @@ int main(int argc, char *argv[])
         list = listing.text;
     }
 
-    ConsolePlatform platform;
     joining::JoiningState state;
     joining::JoinChoices choices;
     choices.keepPieces = options.keepPieces;
