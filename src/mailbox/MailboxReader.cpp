@@ -193,7 +193,9 @@ std::optional<QByteArray> Message::text(QString &reason) const
     const GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
     const GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
     const char *charset = g_mime_object_get_content_type_parameter(part, "charset");
-    if (charset && *charset) {
+    // UTF-8 goes to Qt as it stands: its decoder is faster than a round through iconv.
+    const bool utf8Text = charset && g_ascii_strcasecmp(g_mime_charset_canon_name(charset), "UTF-8") == 0;
+    if (charset && *charset && !utf8Text) {
         GMimeFilter *convert = g_mime_filter_charset_new(charset, "UTF-8");
         if (!convert) {
             reason = QStringLiteral("unknown charset ") + QString::fromUtf8(charset);
