@@ -4,11 +4,11 @@
 // that the import adds at most the CPU of the joining itself (a ratio of 2).
 // Half the mails are quoted-printable, and every utterance holds Polish letters,
 // so decoding and the charset conversion are part of the work.
-#include "Joining.h"
-#include "MailHeader.h"
-#include "Module1.h"
-#include "Platform.h"
-#include "TextFile.h"
+#include "common/Module1.h"
+#include "common/Platform.h"
+#include "common/TextFile.h"
+#include "joining/Joining.h"
+#include "joining/MailHeader.h"
 #include "mailbox/Import.h"
 
 #include <QDateTime>
@@ -74,7 +74,7 @@ struct Year {
     std::unique_ptr<QTemporaryDir> dir;
     QString mbox;
     QString saved; // the same mails as an A file
-    MailHeader header;
+    joining::MailHeader header;
     Module1 m;
 };
 
@@ -132,7 +132,7 @@ Year &year()
     y.m.TTPath = y.m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
     y.m.THPath = y.m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
     QuietPlatform platform;
-    LoadMailHeader(y.m, platform, y.header);
+    joining::LoadMailHeader(y.m, platform, y.header);
 
     // The saved A file: what the import writes is what the mail program saves.
     const QString data = root.filePath(QStringLiteral("data"));
@@ -147,16 +147,16 @@ Year &year()
 bool join(Year &y, const QByteArray &list)
 {
     QuietPlatform platform;
-    StageIO a;
+    joining::StageIO a;
     a.text = list;
-    if (RunA(y.m, platform, a))
+    if (joining::RunA(y.m, platform, a))
         return false;
-    JoiningState joining;
-    JoinChoices choices;
+    joining::JoiningState joining;
+    joining::JoinChoices choices;
     choices.pagePrefix = QStringLiteral("czat-");
-    StageIO b;
+    joining::StageIO b;
     b.text = a.text;
-    RunB(y.m, platform, joining, choices, b);
+    joining::RunB(y.m, platform, joining, choices, b);
     return b.finished && joining.PageCount == kDays;
 }
 

@@ -1,10 +1,9 @@
 // The mail header description found from saved mails: stage A to B reads each sample
 // under the description exactly as under a description written by hand, and a file
 // that does not show enough gets no description.
-#include "FileList.h"
-#include "Joining.h"
-#include "JoiningFixture.h"
-#include "MailHeader.h"
+#include "joining/Joining.h"
+#include "joining/JoiningFixture.h"
+#include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
 
 #include <QtTest>
@@ -23,9 +22,9 @@ class TestDescribeHeader : public QObject {
             QFile::remove(piece);
         const QString name = QStringLiteral("A-") + sample;
         f.writeData(name, JoiningFixture::fixture(QStringLiteral("describe/") + sample));
-        StageIO io;
+        joining::StageIO io;
         io.text = "1 " + name.toLatin1() + "\r\n";
-        if (RunA(f.m, *f.platform, io))
+        if (joining::RunA(f.m, *f.platform, io))
             return "stopped: " + io.message.toUtf8();
         QByteArray all = io.text;
         for (const QString &piece : f.dataFiles(QStringLiteral("B-*")))
@@ -33,11 +32,11 @@ class TestDescribeHeader : public QObject {
         return all;
     }
 
-    MailHeader load(const QByteArray &mh)
+    joining::MailHeader load(const QByteArray &mh)
     {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
-        MailHeader h;
-        LoadMailHeader(f.m, *f.platform, h);
+        joining::MailHeader h;
+        joining::LoadMailHeader(f.m, *f.platform, h);
         return h;
     }
 
@@ -76,8 +75,8 @@ class TestDescribeHeader : public QObject {
         QCOMPARE(joinUnder(d.mh, saved), joinByHand);
 
         // The month names the mails do not show are completed in the same form.
-        const MailHeader described = load(d.mh);
-        const MailHeader hand = load(byHand);
+        const joining::MailHeader described = load(d.mh);
+        const joining::MailHeader hand = load(byHand);
         QCOMPARE(described.MonthsGiven, hand.MonthsGiven);
         for (int k = 1; k <= 12; ++k)
             QCOMPARE(described.MonthNames[k], hand.MonthNames[k]);

@@ -1,11 +1,11 @@
 // Importing transcript mails from the fixture mailboxes: what is written, what is
 // remembered, and what is reported and kept back.
-#include "FakePlatform.h"
-#include "Module1.h"
-#include "TextFile.h"
+#include "common/Module1.h"
+#include "common/TextFile.h"
 #include "joining/MailHeader.h"
 #include "mailbox/Import.h"
 #include "mailbox/MailboxPath.h"
+#include "support/FakePlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,16 +46,16 @@ class TestImport : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> root_;
     QString data_;
-    MailHeader header_;
+    joining::MailHeader header_;
 
-    MailHeader loadHeader(const QByteArray &text)
+    joining::MailHeader loadHeader(const QByteArray &text)
     {
         Module1 m;
         m.MHPath = root_->filePath(QStringLiteral("Zorvik_MH.zvt"));
         textfile::replaceFile(m.MHPath, text);
         FakePlatform platform;
-        MailHeader header;
-        LoadMailHeader(m, platform, header);
+        joining::MailHeader header;
+        joining::LoadMailHeader(m, platform, header);
         return header;
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
@@ -206,7 +206,7 @@ class TestImport : public QObject {
     // remembered: it would stop stage A to B for the rest of the file.
     void aMailTheDescriptionWouldNotReadIsKeptBack()
     {
-        const MailHeader other = loadHeader("Date: 03214\r\n\r\nSubject: chat transcript\r\nFrom: Chat Service\r\nDate:\r\n");
+        const joining::MailHeader other = loadHeader("Date: 03214\r\n\r\nSubject: chat transcript\r\nFrom: Chat Service\r\nDate:\r\n");
         const QString mbox = root_->filePath(QStringLiteral("one.mbox"));
         textfile::replaceFile(mbox, transcriptMessage("one@example.pl", "20:00:00", "ola: hi<br>"));
         const ImportResult r = importMails(mbox, other, data_);
