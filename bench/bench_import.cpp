@@ -38,14 +38,12 @@ class QuietPlatform final : public Platform {
     bool startProgram(const QString &, int &, QString &) override { return false; }
 };
 
-QByteArray utterance(int day, int i)
-{
+QByteArray utterance(int day, int i) {
     return "<b>nick" + QByteArray::number(i % 17) + ":</b> zażółć gęślą jaźń, dzień " + QByteArray::number(day) +
            ", wypowiedź " + QByteArray::number(i) + "<br>";
 }
 
-QByteArray quotedPrintable(const QByteArray &utf8)
-{
+QByteArray quotedPrintable(const QByteArray &utf8) {
     QByteArray out;
     int column = 0;
     for (const char c : utf8) {
@@ -78,17 +76,15 @@ struct Year {
     Module1 m;
 };
 
-void clearData(const QString &dataDir)
-{
+void clearData(const QString &dataDir) {
     QDir data(dataDir);
-    for (const QString &name : data.entryList({QStringLiteral("A-*"), QStringLiteral("B-*"), QStringLiteral("czat-*"),
-                                               QStringLiteral("Zorvik*")},
-                                              QDir::Files))
+    for (const QString &name : data.entryList(
+             {QStringLiteral("A-*"), QStringLiteral("B-*"), QStringLiteral("czat-*"), QStringLiteral("Zorvik*")},
+             QDir::Files))
         data.remove(name);
 }
 
-Year &year()
-{
+Year &year() {
     static Year y;
     if (y.dir)
         return y;
@@ -115,8 +111,8 @@ Year &year()
             out.write("From chat@example.pl " +
                       QLocale::c().toString(sent, QStringLiteral("ddd MMM d HH:mm:ss yyyy")).toLatin1() + "\n" +
                       "Message-ID: <" + QByteArray::number(day) + "." + QByteArray::number(k) + "@example.pl>\n" +
-                      "Subject: chat transcript\n" + "Date: " +
-                      QLocale::c().toString(sent, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() +
+                      "Subject: chat transcript\n" +
+                      "Date: " + QLocale::c().toString(sent, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() +
                       " +0000\n" + "From: Chat Server <chat@example.pl>\n" + "MIME-Version: 1.0\n" +
                       "Content-Type: text/html; charset=utf-8\n" + "Content-Transfer-Encoding: " +
                       (qp ? "quoted-printable" : "8bit") + "\n\n" + (qp ? quotedPrintable(body) : body) + "\n");
@@ -144,8 +140,7 @@ Year &year()
     return y;
 }
 
-bool join(Year &y, const QByteArray &list)
-{
+bool join(Year &y, const QByteArray &list) {
     QuietPlatform platform;
     joining::StageIO a;
     a.text = list;
@@ -160,8 +155,7 @@ bool join(Year &y, const QByteArray &list)
     return b.finished && joining.PageCount == kDays;
 }
 
-void BM_JoinSavedMails(benchmark::State &state)
-{
+void BM_JoinSavedMails(benchmark::State &state) {
     Year &y = year();
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,8 +168,7 @@ void BM_JoinSavedMails(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kDays * kMailsPerDay);
 }
 
-void BM_ImportAndJoin(benchmark::State &state)
-{
+void BM_ImportAndJoin(benchmark::State &state) {
     Year &y = year();
     for (auto _ : state) {
         state.PauseTiming();

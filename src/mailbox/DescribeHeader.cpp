@@ -19,8 +19,7 @@ using textfile::CRLF;
 
 // ---- words as stage A to B takes them ----
 
-QList<QByteArray> stageWords(const QByteArray &text)
-{
+QList<QByteArray> stageWords(const QByteArray &text) {
     Module1 m;
     m.WordBuffer = text;
     QList<QByteArray> words;
@@ -29,33 +28,28 @@ QList<QByteArray> stageWords(const QByteArray &text)
     return words;
 }
 
-bool isUtterance(const QByteArray &line)
-{
+bool isUtterance(const QByteArray &line) {
     return line.endsWith("<br>");
 }
 
-bool startsWithBlank(const QByteArray &line)
-{
+bool startsWithBlank(const QByteArray &line) {
     return !line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t');
 }
 
-QByteArray keyOf(const QByteArray &line)
-{
+QByteArray keyOf(const QByteArray &line) {
     const qsizetype blank = line.indexOf(' ');
     return blank < 0 ? line : line.left(blank);
 }
 
 // "Key: value" or "Key:": a first word ending with a colon, not a line of a transcript.
-bool isFieldLine(const QByteArray &line)
-{
+bool isFieldLine(const QByteArray &line) {
     if (line.isEmpty() || startsWithBlank(line) || isUtterance(line))
         return false;
     const QByteArray key = keyOf(line);
     return key.size() >= 2 && key.endsWith(':') && !key.contains('<') && !key.contains('\t');
 }
 
-bool isKeyAlone(const QByteArray &line)
-{
+bool isKeyAlone(const QByteArray &line) {
     return isFieldLine(line) && textfile::trimBlanks(line) == keyOf(line);
 }
 
@@ -81,8 +75,7 @@ struct MonthWord {
     unsigned forms = 0; // bit per Form
 };
 
-std::optional<MonthWord> monthWord(const QByteArray &word)
-{
+std::optional<MonthWord> monthWord(const QByteArray &word) {
     MonthWord w;
     w.bare = cp1250::toUnicode(word);
     if (w.bare.endsWith(QLatin1Char(',')) || w.bare.endsWith(QLatin1Char('.'))) {
@@ -108,8 +101,7 @@ std::optional<MonthWord> monthWord(const QByteArray &word)
 
 enum class Kind { Other, Year, Time, Month, Small, Clock12 };
 
-Kind kindOf(const QByteArray &word)
-{
+Kind kindOf(const QByteArray &word) {
     static const QRegularExpression year(QStringLiteral("^[12]\\d{3},?$"));
     static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{1,2}(:\\d{1,2})?$"));
     static const QRegularExpression small(QStringLiteral("^\\d{1,2},?$"));
@@ -129,8 +121,7 @@ Kind kindOf(const QByteArray &word)
     return monthWord(word) ? Kind::Month : Kind::Other;
 }
 
-int smallValue(const QByteArray &word)
-{
+int smallValue(const QByteArray &word) {
     return QByteArray(word).replace(',', "").toInt();
 }
 
@@ -142,20 +133,30 @@ struct DateShape {
     bool clock12 = false;
 };
 
-std::optional<DateShape> dateShape(const QList<QByteArray> &words)
-{
+std::optional<DateShape> dateShape(const QList<QByteArray> &words) {
     DateShape s;
     int years = 0, times = 0, months = 0;
     for (int i = 0; i < words.size(); ++i) {
         const Kind k = kindOf(words.at(i));
         s.kinds.append(k);
         switch (k) {
-        case Kind::Year: s.year = i, ++years; break;
-        case Kind::Time: s.time = i, ++times; break;
-        case Kind::Month: s.month = i, ++months; break;
-        case Kind::Small: s.smalls.append(i); break;
-        case Kind::Clock12: s.clock12 = true; break;
-        case Kind::Other: break;
+        case Kind::Year:
+            s.year = i, ++years;
+            break;
+        case Kind::Time:
+            s.time = i, ++times;
+            break;
+        case Kind::Month:
+            s.month = i, ++months;
+            break;
+        case Kind::Small:
+            s.smalls.append(i);
+            break;
+        case Kind::Clock12:
+            s.clock12 = true;
+            break;
+        case Kind::Other:
+            break;
         }
     }
     if (years != 1 || times != 1 || months > 1)
@@ -172,8 +173,7 @@ struct DateValue {
     bool onNextLine = false;
 };
 
-std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i)
-{
+std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i) {
     if (!isFieldLine(lines.at(i)))
         return std::nullopt;
     DateValue v;
@@ -199,8 +199,7 @@ struct Block {
     bool transcript = false;
 };
 
-QList<Block> headerBlocks(const QList<QByteArray> &lines)
-{
+QList<Block> headerBlocks(const QList<QByteArray> &lines) {
     QList<Block> blocks;
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -239,8 +238,7 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines)
     return blocks;
 }
 
-QString quoted(const QByteArray &line)
-{
+QString quoted(const QByteArray &line) {
     return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
 }
 
@@ -251,16 +249,14 @@ struct Attempt {
     QString missing;
 };
 
-bool isDateKey(const QByteArray &key)
-{
-    static const QStringList known{QStringLiteral("date:"),    QStringLiteral("data:"),   QStringLiteral("sent:"),
+bool isDateKey(const QByteArray &key) {
+    static const QStringList known{QStringLiteral("date:"),    QStringLiteral("data:"),    QStringLiteral("sent:"),
                                    QStringLiteral("wysłano:"), QStringLiteral("wysłany:"), QStringLiteral("datum:")};
     return known.contains(cp1250::toUnicode(key).toLower());
 }
 
 // The month block from the month words the mails show; empty names for English or numbers.
-std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &shown, bool &english, QString &missing)
-{
+std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &shown, bool &english, QString &missing) {
     unsigned forms = (1U << 4) - 1;
     QString suffix;
     int letterCase = -1; // 0 lower, 1 capitalised, 2 upper
@@ -273,8 +269,8 @@ std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &sh
         else if (w.suffix != suffix)
             forms &= 1U; // only English tolerates a comma here and there
         bare.append(w.bare);
-        const int c = w.bare == w.bare.toLower()   ? 0
-                      : w.bare == w.bare.toUpper() ? 2
+        const int c = w.bare == w.bare.toLower()                                     ? 0
+                      : w.bare == w.bare.toUpper()                                   ? 2
                       : w.bare == w.bare.left(1).toUpper() + w.bare.mid(1).toLower() ? 1
                                                                                      : 3;
         if (letterCase == -1 || letterCase == c)
@@ -319,8 +315,7 @@ std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &sh
 }
 
 // The date key, sequence and month names from the date values of every mail.
-bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QString &missing)
-{
+bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QString &missing) {
     QList<DateShape> shapes;
     for (const DateValue &v : values)
         shapes.append(*dateShape(v.words));
@@ -380,8 +375,7 @@ bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QStrin
 }
 
 // The description when the mails start at the lines starts (one per transcript mail).
-Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts)
-{
+Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts) {
     Attempt a;
     joining::MailHeader &h = a.header;
     h.HeaderLines.append(lines.at(starts.first()));
@@ -404,7 +398,8 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
         for (qsizetype k = 0; k < mails.size(); ++k)
             values.append(dateValueAt(lines, starts.at(k) + off));
         const bool allDates = std::all_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); });
-        if (allDates && (!dateAt || (!isDateKey(keyOf(lines.at(starts.first() + *dateAt))) && isDateKey(keyOf(line0))))) {
+        if (allDates &&
+            (!dateAt || (!isDateKey(keyOf(lines.at(starts.first() + *dateAt))) && isDateKey(keyOf(line0))))) {
             dateAt = off;
             dates.clear();
             for (const auto &v : values)
@@ -471,8 +466,7 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
     return a;
 }
 
-QByteArray mhText(const joining::MailHeader &h)
-{
+QByteArray mhText(const joining::MailHeader &h) {
     QByteArray out = h.DateKey + ' ' + h.DateSequence + CRLF;
     if (h.MonthsGiven) {
         for (int k = 1; k <= 12; ++k)
@@ -486,8 +480,7 @@ QByteArray mhText(const joining::MailHeader &h)
 
 } // namespace
 
-Description describeHeader(const QList<QByteArray> &lines)
-{
+Description describeHeader(const QList<QByteArray> &lines) {
     Description d;
     QList<Block> mails;
     for (const Block &b : headerBlocks(lines)) {

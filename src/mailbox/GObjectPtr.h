@@ -9,8 +9,7 @@
 namespace mailbox {
 
 struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
+    void operator()(gpointer object) const {
         if (object)
             g_object_unref(object);
     }

@@ -9,14 +9,12 @@
 namespace mailbox {
 
 namespace {
-QString quoted(const QByteArray &line)
-{
+QString quoted(const QByteArray &line) {
     return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
 }
 } // namespace
 
-HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArray> &lines, qsizetype start)
-{
+HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArray> &lines, qsizetype start) {
     HeaderReading r;
     qsizetype at = start + 1;
     const auto nextLine = [&](QByteArray &line) {
@@ -35,8 +33,7 @@ HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArr
                         QStringLiteral(" is expected");
             return r;
         }
-        const bool matches =
-            expected.isEmpty() ? textfile::trimBlanks(line).isEmpty() : line.startsWith(expected);
+        const bool matches = expected.isEmpty() ? textfile::trimBlanks(line).isEmpty() : line.startsWith(expected);
         if (!matches) {
             r.problem = QStringLiteral("header line ") + quoted(expected) + QStringLiteral(" expected, ") +
                         quoted(line) + QStringLiteral(" found");

@@ -15,8 +15,8 @@ namespace mailbox {
 
 struct HeaderReading {
     std::optional<joining::MailDateTime> when; // set when the header matches and its date reads
-    QString problem;                  // else what stage A to B would report
-    qsizetype bodyStart = 0;          // the first line after the header
+    QString problem;                           // else what stage A to B would report
+    qsizetype bodyStart = 0;                   // the first line after the header
 };
 
 // lines[start] is the mail start line; the header lines follow it.

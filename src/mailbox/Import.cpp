@@ -19,8 +19,7 @@ namespace {
 
 using textfile::CRLF;
 
-bool isTranscriptMail(const Message &message, const QByteArray &startLine)
-{
+bool isTranscriptMail(const Message &message, const QByteArray &startLine) {
     for (const Message::Field &f : message.fields()) {
         if (startLine.size() == f.name.size() + 2 + f.value.size() && startLine == f.name + ": " + f.value)
             return true;
@@ -28,8 +27,7 @@ bool isTranscriptMail(const Message &message, const QByteArray &startLine)
     return false;
 }
 
-QString nextImportName(const QString &dataDir)
-{
+QString nextImportName(const QString &dataDir) {
     static const QRegularExpression number(QStringLiteral("^A-mail-(\\d{6})\\.txt$"),
                                            QRegularExpression::CaseInsensitiveOption);
     int last = 0;
@@ -43,8 +41,7 @@ QString nextImportName(const QString &dataDir)
     return kImportPrefix + QStringLiteral("%1.txt").arg(last + 1, 6, 10, QLatin1Char('0'));
 }
 
-QSet<QByteArray> rememberedMails(const QString &path)
-{
+QSet<QByteArray> rememberedMails(const QString &path) {
     QSet<QByteArray> known;
     if (!textfile::exists(path))
         return known;
@@ -57,8 +54,7 @@ QSet<QByteArray> rememberedMails(const QString &path)
 
 } // namespace
 
-QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem)
-{
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem) {
     QByteArray out = header.HeaderLines.at(0) + CRLF;
     for (int j = 1; j < header.HeaderCount; ++j) {
         const QByteArray &line = header.HeaderLines.at(j);
@@ -80,21 +76,20 @@ QByteArray savedMail(const Message &message, const joining::MailHeader &header, 
     return problem.isEmpty() ? out + *text : QByteArray();
 }
 
-QString ImportResult::summary(const QString &mailboxPath) const
-{
+QString ImportResult::summary(const QString &mailboxPath) const {
     if (!failure.isEmpty())
         return failure;
     if (cancelled)
         return QStringLiteral("Import cancelled; nothing was kept");
     if (aFile.isEmpty())
         return QStringLiteral("No new mail in ") + mailboxPath;
-    return QString::number(imported) + (imported == 1 ? QStringLiteral(" new mail from ") : QStringLiteral(" new mails from ")) +
-           mailboxPath + QStringLiteral(" in ") + aFile;
+    return QString::number(imported) +
+           (imported == 1 ? QStringLiteral(" new mail from ") : QStringLiteral(" new mails from ")) + mailboxPath +
+           QStringLiteral(" in ") + aFile;
 }
 
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress)
-{
+                         const ProgressCallback &progress) {
     ImportResult result;
     const QDir data(dataDir);
     const QString rememberedPath = data.filePath(kImportedMailsFile);
@@ -125,7 +120,8 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
         if (problem.isEmpty())
             mail = savedMail(message, header, problem);
         if (!problem.isEmpty()) {
-            result.problems.append(mailboxPath + QStringLiteral(", ") + position.text() + QStringLiteral(": ") + problem);
+            result.problems.append(mailboxPath + QStringLiteral(", ") + position.text() + QStringLiteral(": ") +
+                                   problem);
             return true;
         }
         if (!aFile)
@@ -155,8 +151,8 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
         result.imported = 0;
         return result;
     } catch (const textfile::FileFailure &failure) {
-        result.failure = QStringLiteral("Cannot write ") + data.filePath(name) + QStringLiteral(": ") +
-                         failure.description;
+        result.failure =
+            QStringLiteral("Cannot write ") + data.filePath(name) + QStringLiteral(": ") + failure.description;
         result.imported = 0;
         return result;
     }

@@ -35,7 +35,7 @@ struct ImportResult {
     int known = 0;        // transcript mails imported by an earlier run
     QStringList problems; // messages passed over: the mailbox, the position and the reason
     bool cancelled = false;
-    QString failure;      // the mailbox or a file could not be read or written; nothing kept
+    QString failure; // the mailbox or a file could not be read or written; nothing kept
     // One line for the user: what was imported, or why nothing was.
     QString summary(const QString &mailboxPath) const;
 };
