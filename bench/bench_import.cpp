@@ -38,12 +38,14 @@ class QuietPlatform final : public Platform {
     bool startProgram(const QString &, int &, QString &) override { return false; }
 };
 
-QByteArray utterance(int day, int i) {
+QByteArray utterance(int day, int i)
+{
     return "<b>nick" + QByteArray::number(i % 17) + ":</b> zażółć gęślą jaźń, dzień " + QByteArray::number(day) +
            ", wypowiedź " + QByteArray::number(i) + "<br>";
 }
 
-QByteArray quotedPrintable(const QByteArray &utf8) {
+QByteArray quotedPrintable(const QByteArray &utf8)
+{
     QByteArray out;
     int column = 0;
     for (const char c : utf8) {
@@ -76,7 +78,8 @@ struct Year {
     Module1 m;
 };
 
-void clearData(const QString &dataDir) {
+void clearData(const QString &dataDir)
+{
     QDir data(dataDir);
     for (const QString &name : data.entryList(
              {QStringLiteral("A-*"), QStringLiteral("B-*"), QStringLiteral("czat-*"), QStringLiteral("Zorvik*")},
@@ -84,7 +87,8 @@ void clearData(const QString &dataDir) {
         data.remove(name);
 }
 
-Year &year() {
+Year &year()
+{
     static Year y;
     if (y.dir)
         return y;
@@ -140,7 +144,8 @@ Year &year() {
     return y;
 }
 
-bool join(Year &y, const QByteArray &list) {
+bool join(Year &y, const QByteArray &list)
+{
     QuietPlatform platform;
     joining::StageIO a;
     a.text = list;
@@ -155,7 +160,8 @@ bool join(Year &y, const QByteArray &list) {
     return b.finished && joining.PageCount == kDays;
 }
 
-void BM_JoinSavedMails(benchmark::State &state) {
+void BM_JoinSavedMails(benchmark::State &state)
+{
     Year &y = year();
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,7 +174,8 @@ void BM_JoinSavedMails(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kDays * kMailsPerDay);
 }
 
-void BM_ImportAndJoin(benchmark::State &state) {
+void BM_ImportAndJoin(benchmark::State &state)
+{
     Year &y = year();
     for (auto _ : state) {
         state.PauseTiming();

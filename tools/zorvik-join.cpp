@@ -210,12 +210,9 @@ std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QS
     }
     const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
     const QString summary = r.summary(path);
-    QByteArray log = cp1250::fromUnicode(summary);
-    for (const QString &problem : r.problems) {
+    for (const QString &problem : r.problems)
         printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-        log += textfile::CRLF + cp1250::fromUnicode(problem);
-    }
-    frame::WriteLog(m, platform, log);
+    frame::WriteLog(m, platform, cp1250::fromUnicode(r.report(path)));
     if (!r.failure.isEmpty()) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
         status = 1;

@@ -217,6 +217,10 @@ void frmMain::buildMenu()
     mnuFileD5 = mnuFile->addSeparator();
     mnuFileExit = entry(QStringLiteral("E&xit"), true);
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    // From the mailbox: entries of this program's own, after the program's list.
+    mnuFileDMailbox = mnuFile->addSeparator();
+    mnuFileImportMails = entry(QStringLiteral("Import Mails..."), false);
+    mnuFileDescribeMH = entry(QStringLiteral("Describe Mail Header..."), false);
 }
 
 // ---------------------------------------------------------------- load and unload

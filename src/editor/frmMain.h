@@ -127,6 +127,9 @@ public:
     QAction *mnuFileGT;
     QAction *mnuFileD5;
     QAction *mnuFileExit;
+    QAction *mnuFileDMailbox;
+    QAction *mnuFileImportMails;
+    QAction *mnuFileDescribeMH;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -19,7 +19,8 @@ using textfile::CRLF;
 
 // ---- words as stage A to B takes them ----
 
-QList<QByteArray> stageWords(const QByteArray &text) {
+QList<QByteArray> stageWords(const QByteArray &text)
+{
     Module1 m;
     m.WordBuffer = text;
     QList<QByteArray> words;
@@ -28,28 +29,33 @@ QList<QByteArray> stageWords(const QByteArray &text) {
     return words;
 }
 
-bool isUtterance(const QByteArray &line) {
+bool isUtterance(const QByteArray &line)
+{
     return line.endsWith("<br>");
 }
 
-bool startsWithBlank(const QByteArray &line) {
+bool startsWithBlank(const QByteArray &line)
+{
     return !line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t');
 }
 
-QByteArray keyOf(const QByteArray &line) {
+QByteArray keyOf(const QByteArray &line)
+{
     const qsizetype blank = line.indexOf(' ');
     return blank < 0 ? line : line.left(blank);
 }
 
 // "Key: value" or "Key:": a first word ending with a colon, not a line of a transcript.
-bool isFieldLine(const QByteArray &line) {
+bool isFieldLine(const QByteArray &line)
+{
     if (line.isEmpty() || startsWithBlank(line) || isUtterance(line))
         return false;
     const QByteArray key = keyOf(line);
     return key.size() >= 2 && key.endsWith(':') && !key.contains('<') && !key.contains('\t');
 }
 
-bool isKeyAlone(const QByteArray &line) {
+bool isKeyAlone(const QByteArray &line)
+{
     return isFieldLine(line) && textfile::trimBlanks(line) == keyOf(line);
 }
 
@@ -75,7 +81,8 @@ struct MonthWord {
     unsigned forms = 0; // bit per Form
 };
 
-std::optional<MonthWord> monthWord(const QByteArray &word) {
+std::optional<MonthWord> monthWord(const QByteArray &word)
+{
     MonthWord w;
     w.bare = cp1250::toUnicode(word);
     if (w.bare.endsWith(QLatin1Char(',')) || w.bare.endsWith(QLatin1Char('.'))) {
@@ -101,7 +108,8 @@ std::optional<MonthWord> monthWord(const QByteArray &word) {
 
 enum class Kind { Other, Year, Time, Month, Small, Clock12 };
 
-Kind kindOf(const QByteArray &word) {
+Kind kindOf(const QByteArray &word)
+{
     static const QRegularExpression year(QStringLiteral("^[12]\\d{3},?$"));
     static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{1,2}(:\\d{1,2})?$"));
     static const QRegularExpression small(QStringLiteral("^\\d{1,2},?$"));
@@ -121,7 +129,8 @@ Kind kindOf(const QByteArray &word) {
     return monthWord(word) ? Kind::Month : Kind::Other;
 }
 
-int smallValue(const QByteArray &word) {
+int smallValue(const QByteArray &word)
+{
     return QByteArray(word).replace(',', "").toInt();
 }
 
@@ -133,7 +142,8 @@ struct DateShape {
     bool clock12 = false;
 };
 
-std::optional<DateShape> dateShape(const QList<QByteArray> &words) {
+std::optional<DateShape> dateShape(const QList<QByteArray> &words)
+{
     DateShape s;
     int years = 0, times = 0, months = 0;
     for (int i = 0; i < words.size(); ++i) {
@@ -173,7 +183,8 @@ struct DateValue {
     bool onNextLine = false;
 };
 
-std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i) {
+std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i)
+{
     if (!isFieldLine(lines.at(i)))
         return std::nullopt;
     DateValue v;
@@ -199,7 +210,8 @@ struct Block {
     bool transcript = false;
 };
 
-QList<Block> headerBlocks(const QList<QByteArray> &lines) {
+QList<Block> headerBlocks(const QList<QByteArray> &lines)
+{
     QList<Block> blocks;
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -238,7 +250,8 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines) {
     return blocks;
 }
 
-QString quoted(const QByteArray &line) {
+QString quoted(const QByteArray &line)
+{
     return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
 }
 
@@ -249,14 +262,16 @@ struct Attempt {
     QString missing;
 };
 
-bool isDateKey(const QByteArray &key) {
+bool isDateKey(const QByteArray &key)
+{
     static const QStringList known{QStringLiteral("date:"),    QStringLiteral("data:"),    QStringLiteral("sent:"),
                                    QStringLiteral("wysłano:"), QStringLiteral("wysłany:"), QStringLiteral("datum:")};
     return known.contains(cp1250::toUnicode(key).toLower());
 }
 
 // The month block from the month words the mails show; empty names for English or numbers.
-std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &shown, bool &english, QString &missing) {
+std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &shown, bool &english, QString &missing)
+{
     unsigned forms = (1U << 4) - 1;
     QString suffix;
     int letterCase = -1; // 0 lower, 1 capitalised, 2 upper
@@ -315,7 +330,8 @@ std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &sh
 }
 
 // The date key, sequence and month names from the date values of every mail.
-bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QString &missing) {
+bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QString &missing)
+{
     QList<DateShape> shapes;
     for (const DateValue &v : values)
         shapes.append(*dateShape(v.words));
@@ -375,7 +391,8 @@ bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QStrin
 }
 
 // The description when the mails start at the lines starts (one per transcript mail).
-Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts) {
+Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts)
+{
     Attempt a;
     joining::MailHeader &h = a.header;
     h.HeaderLines.append(lines.at(starts.first()));
@@ -466,7 +483,8 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
     return a;
 }
 
-QByteArray mhText(const joining::MailHeader &h) {
+QByteArray mhText(const joining::MailHeader &h)
+{
     QByteArray out = h.DateKey + ' ' + h.DateSequence + CRLF;
     if (h.MonthsGiven) {
         for (int k = 1; k <= 12; ++k)
@@ -480,7 +498,8 @@ QByteArray mhText(const joining::MailHeader &h) {
 
 } // namespace
 
-Description describeHeader(const QList<QByteArray> &lines) {
+Description describeHeader(const QList<QByteArray> &lines)
+{
     Description d;
     QList<Block> mails;
     for (const Block &b : headerBlocks(lines)) {
@@ -543,6 +562,13 @@ Description describeHeader(const QList<QByteArray> &lines) {
             d.missing = a.missing;
     }
     return d;
+}
+
+void storeDescription(const QString &mhPath, const QByteArray &mh)
+{
+    if (textfile::exists(mhPath))
+        textfile::replaceFile(mhPath + QStringLiteral(".bak"), textfile::readAll(mhPath));
+    textfile::replaceFile(mhPath, mh);
 }
 
 } // namespace mailbox

@@ -29,4 +29,8 @@ struct Description {
 
 Description describeHeader(const QList<QByteArray> &lines);
 
+// Stores a description at mhPath, keeping the file it replaces as mhPath + ".bak".
+// Throws textfile::FileFailure; the description is not stored when the copy fails.
+void storeDescription(const QString &mhPath, const QByteArray &mh);
+
 } // namespace mailbox

@@ -9,7 +9,8 @@
 namespace mailbox {
 
 struct GObjectUnref {
-    void operator()(gpointer object) const {
+    void operator()(gpointer object) const
+    {
         if (object)
             g_object_unref(object);
     }

@@ -9,12 +9,14 @@
 namespace mailbox {
 
 namespace {
-QString quoted(const QByteArray &line) {
+QString quoted(const QByteArray &line)
+{
     return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
 }
 } // namespace
 
-HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArray> &lines, qsizetype start) {
+HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArray> &lines, qsizetype start)
+{
     HeaderReading r;
     qsizetype at = start + 1;
     const auto nextLine = [&](QByteArray &line) {

@@ -19,7 +19,8 @@ namespace {
 
 using textfile::CRLF;
 
-bool isTranscriptMail(const Message &message, const QByteArray &startLine) {
+bool isTranscriptMail(const Message &message, const QByteArray &startLine)
+{
     for (const Message::Field &f : message.fields()) {
         if (startLine.size() == f.name.size() + 2 + f.value.size() && startLine == f.name + ": " + f.value)
             return true;
@@ -27,7 +28,8 @@ bool isTranscriptMail(const Message &message, const QByteArray &startLine) {
     return false;
 }
 
-QString nextImportName(const QString &dataDir) {
+QString nextImportName(const QString &dataDir)
+{
     static const QRegularExpression number(QStringLiteral("^A-mail-(\\d{6})\\.txt$"),
                                            QRegularExpression::CaseInsensitiveOption);
     int last = 0;
@@ -41,7 +43,8 @@ QString nextImportName(const QString &dataDir) {
     return kImportPrefix + QStringLiteral("%1.txt").arg(last + 1, 6, 10, QLatin1Char('0'));
 }
 
-QSet<QByteArray> rememberedMails(const QString &path) {
+QSet<QByteArray> rememberedMails(const QString &path)
+{
     QSet<QByteArray> known;
     if (!textfile::exists(path))
         return known;
@@ -54,7 +57,8 @@ QSet<QByteArray> rememberedMails(const QString &path) {
 
 } // namespace
 
-QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem) {
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem)
+{
     QByteArray out = header.HeaderLines.at(0) + CRLF;
     for (int j = 1; j < header.HeaderCount; ++j) {
         const QByteArray &line = header.HeaderLines.at(j);
@@ -76,7 +80,8 @@ QByteArray savedMail(const Message &message, const joining::MailHeader &header, 
     return problem.isEmpty() ? out + *text : QByteArray();
 }
 
-QString ImportResult::summary(const QString &mailboxPath) const {
+QString ImportResult::summary(const QString &mailboxPath) const
+{
     if (!failure.isEmpty())
         return failure;
     if (cancelled)
@@ -88,8 +93,40 @@ QString ImportResult::summary(const QString &mailboxPath) const {
            QStringLiteral(" in ") + aFile;
 }
 
+QString ImportResult::report(const QString &mailboxPath) const
+{
+    QStringList lines{summary(mailboxPath)};
+    lines += problems;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QString &problem)
+{
+    std::optional<QByteArray> found;
+    try {
+        readMailbox(mailboxPath, [&](const Message &message, const Position &) {
+            QString reason;
+            const std::optional<QByteArray> text = message.text(reason);
+            if (!text || !text->contains("<br>" + CRLF))
+                return true;
+            QByteArray saved;
+            for (const Message::Field &f : message.fields())
+                saved += f.name + ": " + f.value + CRLF;
+            found = saved + CRLF + *text;
+            return false;
+        });
+    } catch (const MailboxFailure &failure) {
+        problem = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
+        return std::nullopt;
+    }
+    if (!found)
+        problem = QStringLiteral("No transcript mail (no text with lines ending with <br>) in ") + mailboxPath;
+    return found;
+}
+
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress) {
+                         const ProgressCallback &progress)
+{
     ImportResult result;
     const QDir data(dataDir);
     const QString rememberedPath = data.filePath(kImportedMailsFile);

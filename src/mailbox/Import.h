@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace mailbox {
 
 extern const QString kImportedMailsFile;
@@ -38,10 +40,18 @@ struct ImportResult {
     QString failure; // the mailbox or a file could not be read or written; nothing kept
     // One line for the user: what was imported, or why nothing was.
     QString summary(const QString &mailboxPath) const;
+    // The summary and each problem on a line of its own (lines separated by CR LF).
+    QString report(const QString &mailboxPath) const;
 };
 
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
                          const ProgressCallback &progress = {});
+
+// The first message of the mailbox whose text holds an utterance (a line ending with
+// "<br>"), written as a mail program saves it: every header field "Name: value", an
+// empty line, the text. nullopt, with the reason, when there is none or the mailbox
+// cannot be read.
+std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QString &problem);
 
 // The text a transcript mail gets in the A file, lines ended by CR LF; empty, with the
 // problem, when its text cannot be decoded or the description would not read its header.

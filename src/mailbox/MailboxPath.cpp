@@ -9,7 +9,8 @@ namespace mailbox {
 
 const QString kMailboxPathFile = QStringLiteral("Zorvik_Mailbox.txt");
 
-QString rememberedMailbox(const QString &filesDir) {
+QString rememberedMailbox(const QString &filesDir)
+{
     try {
         const QString path = QDir(filesDir).filePath(kMailboxPathFile);
         if (!textfile::exists(path))
@@ -20,7 +21,8 @@ QString rememberedMailbox(const QString &filesDir) {
     }
 }
 
-bool rememberMailbox(const QString &filesDir, const QString &path) {
+bool rememberMailbox(const QString &filesDir, const QString &path)
+{
     const QByteArray bytes = cp1250::fromUnicode(path);
     if (cp1250::toUnicode(bytes) != path)
         return false;

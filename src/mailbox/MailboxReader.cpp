@@ -18,21 +18,25 @@ namespace mailbox {
 
 namespace {
 
-void initLibrary() {
+void initLibrary()
+{
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 }
 
-QByteArray toCp1250(const char *utf8) {
+QByteArray toCp1250(const char *utf8)
+{
     return cp1250::fromUnicode(QString::fromUtf8(utf8));
 }
 
-QString errorText(GError *error) {
+QString errorText(GError *error)
+{
     return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
 }
 
 // The parser's findings that mean it may have skipped part of the message.
-QString criticalWarning(GMimeParserWarning code) {
+QString criticalWarning(GMimeParserWarning code)
+{
     switch (code) {
     case GMIME_CRIT_INVALID_HEADER_NAME:
         return QStringLiteral("invalid header name");
@@ -55,7 +59,8 @@ struct ParserSetup {
     GMimeParserOptions *options = nullptr;
     QStringList damage;
 
-    ParserSetup() {
+    ParserSetup()
+    {
         options = g_mime_parser_options_new();
         // Mail programs write 8-bit headers unencoded; Polish mail is UTF-8 or Windows-1250.
         static const char *fallback[] = {"UTF-8", "windows-1250", nullptr};
@@ -67,7 +72,8 @@ struct ParserSetup {
     ParserSetup(const ParserSetup &) = delete;
     ParserSetup &operator=(const ParserSetup &) = delete;
 
-    static void warn(gint64 offset, GMimeParserWarning code, const gchar *item, gpointer self) {
+    static void warn(gint64 offset, GMimeParserWarning code, const gchar *item, gpointer self)
+    {
         const QString what = criticalWarning(code);
         if (what.isEmpty())
             return;
@@ -78,7 +84,8 @@ struct ParserSetup {
     }
 };
 
-GMimeObject *findTextPart(GMimeObject *object, const char *subtype) {
+GMimeObject *findTextPart(GMimeObject *object, const char *subtype)
+{
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart *multipart = GMIME_MULTIPART(object);
         const int count = g_mime_multipart_get_count(multipart);
@@ -97,14 +104,16 @@ GMimeObject *findTextPart(GMimeObject *object, const char *subtype) {
     return type && g_mime_content_type_is_type(type, "text", subtype) ? object : nullptr;
 }
 
-void addFilter(GMimeStream *filtered, GMimeFilter *filter) {
+void addFilter(GMimeStream *filtered, GMimeFilter *filter)
+{
     g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), filter);
     g_object_unref(filter);
 }
 
 } // namespace
 
-QString Position::text() const {
+QString Position::text() const
+{
     QString out = QStringLiteral("message ") + QString::number(number);
     if (offset >= 0)
         out += QStringLiteral(" (byte ") + QString::number(offset) + QLatin1Char(')');
@@ -119,7 +128,8 @@ struct Message::Impl {
     QStringList damage;
 };
 
-Message::Message(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {
+Message::Message(std::unique_ptr<Impl> impl) : d_(std::move(impl))
+{
     GMimeHeaderList *headers = g_mime_object_get_header_list(GMIME_OBJECT(d_->message.get()));
     const int count = g_mime_header_list_get_count(headers);
     d_->fields.reserve(count);
@@ -132,11 +142,13 @@ Message::Message(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {
 
 Message::~Message() = default;
 
-const QList<Message::Field> &Message::fields() const {
+const QList<Message::Field> &Message::fields() const
+{
     return d_->fields;
 }
 
-std::optional<QByteArray> Message::field(const QByteArray &name) const {
+std::optional<QByteArray> Message::field(const QByteArray &name) const
+{
     for (const Field &f : d_->fields) {
         if (f.name.compare(name, Qt::CaseInsensitive) == 0)
             return f.value;
@@ -144,7 +156,8 @@ std::optional<QByteArray> Message::field(const QByteArray &name) const {
     return std::nullopt;
 }
 
-QByteArray Message::identity() const {
+QByteArray Message::identity() const
+{
     const char *id = g_mime_message_get_message_id(d_->message.get());
     if (id && *id)
         return QByteArray(id);
@@ -152,18 +165,21 @@ QByteArray Message::identity() const {
     return "sha256:" + QCryptographicHash::hash(QByteArray(whole.get()), QCryptographicHash::Sha256).toHex();
 }
 
-std::optional<qint64> Message::date() const {
+std::optional<qint64> Message::date() const
+{
     GDateTime *date = g_mime_message_get_date(d_->message.get());
     if (!date)
         return std::nullopt;
     return g_date_time_to_unix(date);
 }
 
-const QStringList &Message::damage() const {
+const QStringList &Message::damage() const
+{
     return d_->damage;
 }
 
-std::optional<QByteArray> Message::text(QString &reason) const {
+std::optional<QByteArray> Message::text(QString &reason) const
+{
     GMimeObject *body = g_mime_message_get_mime_part(d_->message.get());
     GMimeObject *part = body ? findTextPart(body, "html") : nullptr;
     if (!part && body)
@@ -209,7 +225,8 @@ std::optional<QByteArray> Message::text(QString &reason) const {
 
 namespace {
 
-GObjectPtr<GMimeStream> openForReading(const QString &path) {
+GObjectPtr<GMimeStream> openForReading(const QString &path)
+{
     GError *raw = nullptr;
     GObjectPtr<GMimeStream> stream(g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &raw));
     const GErrorPtr error(raw);
@@ -218,7 +235,8 @@ GObjectPtr<GMimeStream> openForReading(const QString &path) {
     return stream;
 }
 
-std::unique_ptr<Message> buildMessage(GMimeParser *parser, ParserSetup &setup) {
+std::unique_ptr<Message> buildMessage(GMimeParser *parser, ParserSetup &setup)
+{
     setup.damage.clear();
     auto impl = std::make_unique<Message::Impl>();
     impl->message.reset(g_mime_parser_construct_message(parser, setup.options));
@@ -228,7 +246,8 @@ std::unique_ptr<Message> buildMessage(GMimeParser *parser, ParserSetup &setup) {
     return std::make_unique<Message>(std::move(impl));
 }
 
-ReadOutcome readMbox(const QString &path, const Visitor &visit, const ProgressCallback &progress) {
+ReadOutcome readMbox(const QString &path, const Visitor &visit, const ProgressCallback &progress)
+{
     ReadOutcome outcome;
     const qint64 total = QFileInfo(path).size();
     const GObjectPtr<GMimeStream> stream = openForReading(path);
@@ -258,7 +277,8 @@ ReadOutcome readMbox(const QString &path, const Visitor &visit, const ProgressCa
     return outcome;
 }
 
-QStringList maildirFiles(const QString &path) {
+QStringList maildirFiles(const QString &path)
+{
     QStringList files;
     for (const char *sub : {"cur", "new"}) {
         const QDir dir(QDir(path).filePath(QLatin1String(sub)));
@@ -269,7 +289,8 @@ QStringList maildirFiles(const QString &path) {
 }
 
 std::unique_ptr<Message> readMaildirMessage(const QString &root, const QString &file, ParserSetup &setup,
-                                            QString &problem) {
+                                            QString &problem)
+{
     try {
         const GObjectPtr<GMimeStream> stream = openForReading(QDir(root).filePath(file));
         const GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -283,7 +304,8 @@ std::unique_ptr<Message> readMaildirMessage(const QString &root, const QString &
     }
 }
 
-ReadOutcome readMaildir(const QString &path, const Visitor &visit, const ProgressCallback &progress) {
+ReadOutcome readMaildir(const QString &path, const Visitor &visit, const ProgressCallback &progress)
+{
     ReadOutcome outcome;
     const QStringList files = maildirFiles(path);
     const qint64 total = 2 * files.size();
@@ -329,7 +351,16 @@ ReadOutcome readMaildir(const QString &path, const Visitor &visit, const Progres
 
 } // namespace
 
-ReadOutcome readMailbox(const QString &path, const Visitor &visit, const ProgressCallback &progress) {
+bool isMailbox(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "From ";
+}
+
+ReadOutcome readMailbox(const QString &path, const Visitor &visit, const ProgressCallback &progress)
+{
     initLibrary();
     const QFileInfo info(path);
     if (info.isDir()) {

@@ -80,6 +80,10 @@ struct ReadOutcome {
 using Visitor = std::function<bool(const Message &, const Position &)>;
 using ProgressCallback = std::function<bool(qint64 done, qint64 total)>;
 
+// A directory, or a file that begins as an mbox does ("From "); anything else is taken
+// for a file of saved mails.
+bool isMailbox(const QString &path);
+
 ReadOutcome readMailbox(const QString &path, const Visitor &visit, const ProgressCallback &progress = {});
 
 } // namespace mailbox

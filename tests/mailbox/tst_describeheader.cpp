@@ -15,7 +15,8 @@ class TestDescribeHeader : public QObject {
     JoiningFixture f;
 
     // Stage A to B on the sample under an MH: its report and every piece file.
-    QByteArray joinUnder(const QByteArray &mh, const QString &sample) {
+    QByteArray joinUnder(const QByteArray &mh, const QString &sample)
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         for (const QString &piece : f.dataFiles(QStringLiteral("B-*")))
             QFile::remove(piece);
@@ -31,7 +32,8 @@ class TestDescribeHeader : public QObject {
         return all;
     }
 
-    joining::MailHeader load(const QByteArray &mh) {
+    joining::MailHeader load(const QByteArray &mh)
+    {
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
         joining::MailHeader h;
         joining::LoadMailHeader(f.m, *f.platform, h);
@@ -42,7 +44,8 @@ class TestDescribeHeader : public QObject {
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
-    void describesTheSamples_data() {
+    void describesTheSamples_data()
+    {
         QTest::addColumn<QString>("sample");
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("others");
@@ -53,7 +56,8 @@ class TestDescribeHeader : public QObject {
         QTest::newRow("numeric date") << QStringLiteral("numeric") << 2 << 0;
         QTest::newRow("Polish nominative capitals") << QStringLiteral("nominative") << 2 << 0;
     }
-    void describesTheSamples() {
+    void describesTheSamples()
+    {
         QFETCH(QString, sample);
         QFETCH(int, pieces);
         QFETCH(int, others);
@@ -80,7 +84,8 @@ class TestDescribeHeader : public QObject {
         QVERIFY(f.platform->messages.isEmpty());
     }
 
-    void saysWhatIsMissing_data() {
+    void saysWhatIsMissing_data()
+    {
         QTest::addColumn<QByteArray>("saved");
         QTest::addColumn<QString>("missing");
         QTest::newRow("no transcript mail")
@@ -113,7 +118,8 @@ class TestDescribeHeader : public QObject {
             << QStringLiteral("no header line is the same in every transcript mail and found nowhere else in the "
                               "file, to start each mail");
     }
-    void saysWhatIsMissing() {
+    void saysWhatIsMissing()
+    {
         QFETCH(QByteArray, saved);
         QFETCH(QString, missing);
         const Description d = describeHeader(textfile::splitLines(saved));

@@ -18,16 +18,19 @@ using namespace mailbox;
 
 namespace {
 
-QString fixturePath(const QString &name) {
+QString fixturePath(const QString &name)
+{
     return QStringLiteral(ZORVIK_TEST_DATA "/") + name;
 }
 
-QByteArray fixture(const QString &name) {
+QByteArray fixture(const QString &name)
+{
     return textfile::readAll(fixturePath(name));
 }
 
 // A transcript mail to append to an mbox.
-QByteArray transcriptMessage(const QByteArray &id, const QByteArray &time, const QByteArray &body) {
+QByteArray transcriptMessage(const QByteArray &id, const QByteArray &time, const QByteArray &body)
+{
     return "From czat@example.pl Tue Jan  4 20:00:00 2005\n"
            "Message-ID: <" +
            id +
@@ -50,7 +53,8 @@ class TestImport : public QObject {
     QString data_;
     joining::MailHeader header_;
 
-    joining::MailHeader loadHeader(const QByteArray &text) {
+    joining::MailHeader loadHeader(const QByteArray &text)
+    {
         Module1 m;
         m.MHPath = root_->filePath(QStringLiteral("Zorvik_MH.zvt"));
         textfile::replaceFile(m.MHPath, text);
@@ -61,14 +65,16 @@ class TestImport : public QObject {
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
     QStringList dataFiles() const { return QDir(data_).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-    QString copyToRoot(const QString &name) const {
+    QString copyToRoot(const QString &name) const
+    {
         const QString to = root_->filePath(name);
         textfile::replaceFile(to, fixture(name));
         return to;
     }
 
   private Q_SLOTS:
-    void init() {
+    void init()
+    {
         root_ = std::make_unique<QTemporaryDir>();
         QDir(root_->path()).mkpath(QStringLiteral("data"));
         data_ = root_->filePath(QStringLiteral("data"));
@@ -79,7 +85,8 @@ class TestImport : public QObject {
 
     // Both mailboxes hold the same mails: the mbox in the order written, the Maildir
     // under names whose order is not the order of the dates.
-    void importsTheTranscriptMails_data() {
+    void importsTheTranscriptMails_data()
+    {
         QTest::addColumn<QString>("mailbox");
         QTest::addColumn<QStringList>("problems");
         const QString mbox = fixturePath(QStringLiteral("chat.mbox"));
@@ -90,7 +97,8 @@ class TestImport : public QObject {
                                                                    "x-no-such-charset")};
         QTest::newRow("maildir") << fixturePath(QStringLiteral("maildir")) << QStringList();
     }
-    void importsTheTranscriptMails() {
+    void importsTheTranscriptMails()
+    {
         QFETCH(QString, mailbox);
         QFETCH(QStringList, problems);
         const ImportResult r = importMails(mailbox, header_, data_);
@@ -107,7 +115,8 @@ class TestImport : public QObject {
         QVERIFY(remembered.at(3).startsWith("sha256:")); // the mail without a Message-ID
     }
 
-    void aSecondRunImportsNothing() {
+    void aSecondRunImportsNothing()
+    {
         const QString mbox = fixturePath(QStringLiteral("chat.mbox"));
         QCOMPARE(importMails(mbox, header_, data_).imported, 4);
         const QByteArray remembered = textfile::readAll(inData(kImportedMailsFile));
@@ -122,7 +131,8 @@ class TestImport : public QObject {
         QCOMPARE(importMails(fixturePath(QStringLiteral("maildir")), header_, data_).known, 4);
     }
 
-    void onlyNewMailGoesToTheNextFile() {
+    void onlyNewMailGoesToTheNextFile()
+    {
         const QString mbox = copyToRoot(QStringLiteral("chat.mbox"));
         QCOMPARE(importMails(mbox, header_, data_).aFile, QStringLiteral("A-mail-000001.txt"));
         textfile::appendToFile(mbox, transcriptMessage("t9@example.pl", "20:00:00", "ola: again<br>"));
@@ -136,7 +146,8 @@ class TestImport : public QObject {
     }
 
     // The same mail twice in a mailbox (a copy kept in the folder) is imported once.
-    void aMailTwiceInTheMailboxIsImportedOnce() {
+    void aMailTwiceInTheMailboxIsImportedOnce()
+    {
         const QString mbox = root_->filePath(QStringLiteral("twice.mbox"));
         const QByteArray message = transcriptMessage("same@example.pl", "20:00:00", "ola: once<br>");
         textfile::replaceFile(mbox, message + message);
@@ -145,7 +156,8 @@ class TestImport : public QObject {
         QCOMPARE(r.known, 1);
     }
 
-    void theMailboxIsOnlyRead() {
+    void theMailboxIsOnlyRead()
+    {
         const QString mbox = copyToRoot(QStringLiteral("chat.mbox"));
         QFile::setPermissions(mbox, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         const QDateTime modified = QFileInfo(mbox).lastModified();
@@ -156,7 +168,8 @@ class TestImport : public QObject {
                  (QStringList{QStringLiteral("chat.mbox"), QStringLiteral("Zorvik_MH.zvt")}));
     }
 
-    void cancellingKeepsNothing() {
+    void cancellingKeepsNothing()
+    {
         int calls = 0;
         const ImportResult r =
             importMails(fixturePath(QStringLiteral("chat.mbox")), header_, data_, [&](qint64 done, qint64 total) {
@@ -169,7 +182,8 @@ class TestImport : public QObject {
         QCOMPARE(dataFiles(), QStringList());
     }
 
-    void aMailboxThatCannotBeRead_data() {
+    void aMailboxThatCannotBeRead_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // written as a file unless empty
         QTest::addColumn<QString>("reason");
@@ -180,7 +194,8 @@ class TestImport : public QObject {
         QTest::newRow("directory without cur or new")
             << QStringLiteral("folder") << QByteArray() << QStringLiteral("not a Maildir (no cur or new directory)");
     }
-    void aMailboxThatCannotBeRead() {
+    void aMailboxThatCannotBeRead()
+    {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
@@ -197,7 +212,8 @@ class TestImport : public QObject {
 
     // A mail that the description would not read is reported, not written and not
     // remembered: it would stop stage A to B for the rest of the file.
-    void aMailTheDescriptionWouldNotReadIsKeptBack() {
+    void aMailTheDescriptionWouldNotReadIsKeptBack()
+    {
         const joining::MailHeader other =
             loadHeader("Date: 03214\r\n\r\nSubject: chat transcript\r\nFrom: Chat Service\r\nDate:\r\n");
         const QString mbox = root_->filePath(QStringLiteral("one.mbox"));
@@ -213,7 +229,8 @@ class TestImport : public QObject {
     }
 
     // Without its list the mails would be imported again, so the A file goes too.
-    void aListThatCannotBeWrittenKeepsNothing() {
+    void aListThatCannotBeWrittenKeepsNothing()
+    {
         textfile::replaceFile(inData(kImportedMailsFile), QByteArray());
         QFile::setPermissions(inData(kImportedMailsFile), QFileDevice::ReadOwner);
         const ImportResult r = importMails(fixturePath(QStringLiteral("chat.mbox")), header_, data_);
@@ -222,7 +239,8 @@ class TestImport : public QObject {
         QCOMPARE(dataFiles(), QStringList{kImportedMailsFile});
     }
 
-    void theMailboxPathIsRemembered() {
+    void theMailboxPathIsRemembered()
+    {
         const QString files = root_->path();
         QCOMPARE(rememberedMailbox(files), QString());
         const QString path = QStringLiteral("/home/ewa/Poczta/Przychodzące");
