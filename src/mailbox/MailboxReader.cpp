@@ -24,9 +24,12 @@ void initLibrary()
     std::call_once(once, [] { g_mime_init(); });
 }
 
-QByteArray toCp1250(const char *utf8)
+// An encoded word may hide a line break; a header value stays on its one line.
+QByteArray headerValue(const char *utf8)
 {
-    return cp1250::fromUnicode(QString::fromUtf8(utf8));
+    QString value = QString::fromUtf8(utf8);
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return cp1250::fromUnicode(value);
 }
 
 QString errorText(GError *error)
@@ -136,7 +139,7 @@ Message::Message(std::unique_ptr<Impl> impl) : d_(std::move(impl))
     for (int i = 0; i < count; ++i) {
         GMimeHeader *header = g_mime_header_list_get_header_at(headers, i);
         const char *value = g_mime_header_get_value(header);
-        d_->fields.append({QByteArray(g_mime_header_get_name(header)), value ? toCp1250(value) : QByteArray()});
+        d_->fields.append({QByteArray(g_mime_header_get_name(header)), value ? headerValue(value) : QByteArray()});
     }
 }
 
