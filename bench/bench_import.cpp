@@ -28,7 +28,7 @@ constexpr int kNewPerMail = 20;
 constexpr int kLinesPerMail = 60;
 
 class QuietPlatform final : public Platform {
-  public:
+public:
     Answer messageBox(const QString &, Icon, Buttons, Answer) override { return Answer::Ok; }
     QString inputBox(const QString &, const QString &) override { return QString(); }
     void beep() override {}

@@ -150,23 +150,12 @@ std::optional<DateShape> dateShape(const QList<QByteArray> &words)
         const Kind k = kindOf(words.at(i));
         s.kinds.append(k);
         switch (k) {
-        case Kind::Year:
-            s.year = i, ++years;
-            break;
-        case Kind::Time:
-            s.time = i, ++times;
-            break;
-        case Kind::Month:
-            s.month = i, ++months;
-            break;
-        case Kind::Small:
-            s.smalls.append(i);
-            break;
-        case Kind::Clock12:
-            s.clock12 = true;
-            break;
-        case Kind::Other:
-            break;
+        case Kind::Year: s.year = i, ++years; break;
+        case Kind::Time: s.time = i, ++times; break;
+        case Kind::Month: s.month = i, ++months; break;
+        case Kind::Small: s.smalls.append(i); break;
+        case Kind::Clock12: s.clock12 = true; break;
+        case Kind::Other: break;
         }
     }
     if (years != 1 || times != 1 || months > 1)

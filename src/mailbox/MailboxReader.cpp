@@ -41,20 +41,13 @@ QString errorText(GError *error)
 QString criticalWarning(GMimeParserWarning code)
 {
     switch (code) {
-    case GMIME_CRIT_INVALID_HEADER_NAME:
-        return QStringLiteral("invalid header name");
-    case GMIME_CRIT_CONFLICTING_HEADER:
-        return QStringLiteral("conflicting header");
-    case GMIME_CRIT_CONFLICTING_PARAMETER:
-        return QStringLiteral("conflicting header parameter");
-    case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
-        return QStringLiteral("multipart without boundary");
-    case GMIME_CRIT_NESTING_OVERFLOW:
-        return QStringLiteral("MIME parts nested too deep");
-    case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT:
-        return QStringLiteral("MIME part without headers or content");
-    default:
-        return QString();
+    case GMIME_CRIT_INVALID_HEADER_NAME: return QStringLiteral("invalid header name");
+    case GMIME_CRIT_CONFLICTING_HEADER: return QStringLiteral("conflicting header");
+    case GMIME_CRIT_CONFLICTING_PARAMETER: return QStringLiteral("conflicting header parameter");
+    case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY: return QStringLiteral("multipart without boundary");
+    case GMIME_CRIT_NESTING_OVERFLOW: return QStringLiteral("MIME parts nested too deep");
+    case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT: return QStringLiteral("MIME part without headers or content");
+    default: return QString();
     }
 }
 

@@ -35,7 +35,7 @@ struct Position {
 };
 
 class Message {
-  public:
+public:
     struct Field {
         QByteArray name;  // as the message writes it
         QByteArray value; // unfolded, encoded words decoded, as Windows-1250
@@ -61,7 +61,7 @@ class Message {
     // Returns nullopt with the reason when the part's charset is unknown.
     std::optional<QByteArray> text(QString &reason) const;
 
-  private:
+private:
     std::unique_ptr<Impl> d_;
 };
 

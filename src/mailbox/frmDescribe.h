@@ -12,7 +12,7 @@ class QPushButton;
 
 class frmDescribe : public QDialog {
     Q_OBJECT
-  public:
+public:
     frmDescribe(const QString &source, const QList<QByteArray> &mailLines, const mailbox::Description &proposal,
                 QWidget *parent = nullptr);
 

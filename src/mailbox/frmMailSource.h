@@ -11,7 +11,7 @@ class QPushButton;
 
 class frmMailSource : public QDialog {
     Q_OBJECT
-  public:
+public:
     frmMailSource(const QString &caption, const QString &prompt, const QString &offer, QWidget *parent = nullptr);
 
     QLabel *lblPrompt;

@@ -40,7 +40,7 @@ class TestDescribeHeader : public QObject {
         return h;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

@@ -72,7 +72,7 @@ class TestImport : public QObject {
         return to;
     }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         root_ = std::make_unique<QTemporaryDir>();

@@ -238,9 +238,10 @@ private Q_SLOTS:
             r = join({});
         } else {
             r = join({QStringLiteral("--mailbox"), mailbox});
-            QVERIFY(r.out.startsWith(QStringLiteral("4 new mails from %1 in A-mail-000001.txt\n= A-mail-000001.txt -> 4\r\n")
-                                         .arg(mailbox)
-                                         .toUtf8()));
+            QVERIFY(r.out.startsWith(
+                QStringLiteral("4 new mails from %1 in A-mail-000001.txt\n= A-mail-000001.txt -> 4\r\n")
+                    .arg(mailbox)
+                    .toUtf8()));
             QCOMPARE(r.err.count(QStringLiteral("zorvik-join: ") + mailbox + QStringLiteral(", message ")), problems);
             QCOMPARE(readData("A-mail-000001.txt"), mailboxFixture("A-mail-expected.txt"));
             QVERIFY(readData("Zorvik.log").contains(QStringLiteral("4 new mails from %1").arg(mailbox).toUtf8()));
@@ -275,13 +276,14 @@ private Q_SLOTS:
 
     void describeHeader()
     {
-        const Result r =
-            join({QStringLiteral("--describe-header"), QStringLiteral(ZORVIK_MAILBOX_DATA "/describe/polish.txt")}, false);
+        const Result r = join(
+            {QStringLiteral("--describe-header"), QStringLiteral(ZORVIK_MAILBOX_DATA "/describe/polish.txt")}, false);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, mailboxFixture("describe/polish.zvt"));
         QCOMPARE(r.err, QStringLiteral("described from 2 transcript mail(s); 0 other mail(s) passed over\n"));
 
-        textfile::replaceFile(inData(QStringLiteral("letter.txt")), "Subject: hello\r\nDate: 3 Jan 2005 20:15\r\n\r\nHi\r\n");
+        textfile::replaceFile(inData(QStringLiteral("letter.txt")),
+                              "Subject: hello\r\nDate: 3 Jan 2005 20:15\r\n\r\nHi\r\n");
         const Result none = join({QStringLiteral("--describe-header"), QStringLiteral("letter.txt")}, false);
         QCOMPARE(none.exitCode, 1);
         QCOMPARE(none.out, QByteArray());
