@@ -1,6 +1,7 @@
 // The main window's File menu and file label reach the job windows, and what a job
 // makes comes back into the editor: checked on the sample templates and mails.
 #include "app/Jobs.h"
+#include "common/TextFile.h"
 #include "editor/frmFile.h"
 #include "editor/frmMain.h"
 #include "joining/frmGetMail.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
