@@ -159,7 +159,7 @@ private Q_SLOTS:
     // page; a second import finds no new mail and opens nothing.
     void importMailsOpensTheJoiningWindowWithTheNewFile()
     {
-        for (const QString name : {S("Zorvik_MH.zvt"), S("Zorvik_TH-czat.zvt"), S("Zorvik_TT.zvt")})
+        for (const QString &name : {S("Zorvik_MH.zvt"), S("Zorvik_TH-czat.zvt"), S("Zorvik_TT.zvt")})
             textfile::replaceFile(prog_ + S("/") + name, mailboxFixture(name));
         start(QString());
         const QString mbox = S(ZORVIK_MAILBOX_DATA "/chat.mbox");

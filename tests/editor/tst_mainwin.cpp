@@ -696,7 +696,8 @@ private Q_SLOTS:
                  (QStringList{S("Create &P"), S("Create P from &File"), S("Create &G from File"),
                               S("Create G from &Clipboard"), S("-"), S("&MH - Mail Header"), S("-"), S("T&H - czat"),
                               S("T&H - klub"), S("T&H - Wiosna"), S("T&T - Transcript Trailer"), S("-"),
-                              S("GH - Gg H&eader"), S("GT Gg T&railer"), S("-"), S("E&xit")}));
+                              S("GH - Gg H&eader"), S("GT Gg T&railer"), S("-"), S("E&xit"), S("-"),
+                              S("Import Mails..."), S("Describe Mail Header...")}));
         // Only what is built is enabled.
         QCOMPARE(enabled, QStringList{S("E&xit")});
         QCOMPARE(f.w->mnuFileTH.size(), 3);
