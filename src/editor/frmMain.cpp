@@ -158,10 +158,7 @@ void frmMain::buildControls()
     for (int i = 0; i < 2; ++i) {
         auto *box = new QPlainTextEdit(this);
         box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth), twips(9000 - kBarHeight));
-        QFont design(QStringLiteral("Courier New"));
-        design.setStyleHint(QFont::TypeWriter);
-        design.setPointSizeF(12);
-        box->setFont(design);
+        box->setFont(look::fixedFont(12));
         // The selection stays visible while the box has no focus.
         QPalette p = box->palette();
         p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
