@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         const viewer::ReadResult carried = viewer::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
         QVERIFY2(carried.ok(), qPrintable(carried.failureText));
-        QCOMPARE(carried.notes.size(), 46);
+        QCOMPARE(carried.notes.size(), 47);
         QCOMPARE(carried.notes[0].title, QByteArray("== Zorvik"));
         const QRegularExpression topic(QStringLiteral("^\\d\\d[A-Z]? \\S"));
         int lettered = 0;
