@@ -66,6 +66,30 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), formats::currentDirText());
     }
 
+    void namesSortForPeople_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland);
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void namesSortForPeople()
+    {
+        QFETCH(QLocale, locale);
+        QTemporaryDir dir;
+        for (const char *name :
+             {"zebra.html", "\xc5\x82\xc4\x85ka.html", "lato.html", "A-10.html", "A-2.html", "Lipa.html"}) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QStringList expected{QStringLiteral("A-2.html"),
+                                   QStringLiteral("A-10.html"),
+                                   QStringLiteral("lato.html"),
+                                   QStringLiteral("Lipa.html"),
+                                   QString::fromUtf8("\xc5\x82\xc4\x85ka.html"),
+                                   QStringLiteral("zebra.html")};
+        QCOMPARE(ListMatchingFiles(dir.path(), QStringLiteral("*.html"), locale), expected);
+    }
+
     void opening_data()
     {
         QTest::addColumn<QString>("offered");
