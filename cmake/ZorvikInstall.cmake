@@ -95,7 +95,7 @@ if(ZORVIK_HELP2MAN AND ZORVIK_GZIP)
     add_custom_command(OUTPUT ${man}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging/man
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-              ${ZORVIK_HELP2MAN} --no-info --section=1 --source=Zorvik
+              ${ZORVIK_HELP2MAN} --no-info --section=1 --source=Zorvik --version-string=${PROJECT_VERSION}
               --name=${description} --include=${PROJECT_SOURCE_DIR}/packaging/${command}.h2m
               --output=${man} $<TARGET_FILE:${target}>
       COMMAND ${ZORVIK_GZIP} -9nf ${man}

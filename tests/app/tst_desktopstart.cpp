@@ -1,6 +1,7 @@
 #include "frame/DesktopStart.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QtTest>
 
@@ -39,6 +40,17 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2); // one line and its line end
         QVERIFY2(lines[0].startsWith(name.toLatin1() + ": cannot open a window: no"), lines[0].constData());
         QVERIFY(lines[1].isEmpty());
+    }
+
+    void joinsTheDesktopEntry()
+    {
+        char name[] = "test_desktop_start";
+        char *argv[] = {name, nullptr};
+        int argc = 1;
+        const std::unique_ptr<QApplication> app = frame::StartDesktopApplication("test", argc, argv);
+        QVERIFY(app);
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.zorvik.Zorvik"));
+        QVERIFY(!QApplication::windowIcon().pixmap(48, 48).isNull());
     }
 
     void qtTextsFollowTheLanguage()
