@@ -81,13 +81,11 @@ else()
   message(STATUS "rsvg-convert (librsvg2-bin) not found: no PNG icons")
 endif()
 if(ZORVIK_HELP2MAN AND ZORVIK_GZIP)
-  # page: the command, its program target, the one-line description.
-  foreach(page "zorvik|Zorvik|edit chat pages and make them from mailed transcripts"
-               "zorvik-join|zorvik-join|join mailed chat transcripts into pages without a window")
+  # command|program target; packaging/<command>.h2m gives the NAME line and more.
+  foreach(page "zorvik|Zorvik" "zorvik-join|zorvik-join")
     string(REPLACE "|" ";" page "${page}")
     list(GET page 0 command)
     list(GET page 1 target)
-    list(GET page 2 description)
     if(NOT TARGET ${target})
       continue()
     endif()
@@ -96,7 +94,7 @@ if(ZORVIK_HELP2MAN AND ZORVIK_GZIP)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging/man
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
               ${ZORVIK_HELP2MAN} --no-info --section=1 --source=Zorvik --version-string=${PROJECT_VERSION}
-              --name=${description} --include=${PROJECT_SOURCE_DIR}/packaging/${command}.h2m
+              --include=${PROJECT_SOURCE_DIR}/packaging/${command}.h2m
               --output=${man} $<TARGET_FILE:${target}>
       COMMAND ${ZORVIK_GZIP} -9nf ${man}
       DEPENDS ${target} ${PROJECT_SOURCE_DIR}/packaging/${command}.h2m

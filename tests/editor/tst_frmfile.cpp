@@ -69,24 +69,27 @@ private Q_SLOTS:
     void namesSortForPeople_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland);
-        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::addColumn<QStringList>("expected");
+        const QString laka = QString::fromUtf8("\xc5\x82\xc4\x85ka.html"); // łąka
+        const QString lato = QStringLiteral("lato.html");
+        const QString lipa = QStringLiteral("Lipa.html");
+        const QStringList first{QStringLiteral("A-2.html"), QStringLiteral("A-10.html")};
+        const QString last = QStringLiteral("zebra.html");
+        // Polish has ł as a letter after l; English takes it for an l with a mark.
+        QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland)
+                                << first + QStringList{lato, lipa, laka, last};
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << first + QStringList{laka, lato, lipa, last};
     }
     void namesSortForPeople()
     {
         QFETCH(QLocale, locale);
+        QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        for (const char *name :
-             {"zebra.html", "\xc5\x82\xc4\x85ka.html", "lato.html", "A-10.html", "A-2.html", "Lipa.html"}) {
-            QFile file(dir.filePath(QString::fromUtf8(name)));
+        for (const QString &name : expected) {
+            QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QStringList expected{QStringLiteral("A-2.html"),
-                                   QStringLiteral("A-10.html"),
-                                   QStringLiteral("lato.html"),
-                                   QStringLiteral("Lipa.html"),
-                                   QString::fromUtf8("\xc5\x82\xc4\x85ka.html"),
-                                   QStringLiteral("zebra.html")};
         QCOMPARE(ListMatchingFiles(dir.path(), QStringLiteral("*.html"), locale), expected);
     }
 
