@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCoreApplication app(argc, argv);
         QVERIFY(frame::InstallQtTranslations(app, QLocale(QLocale::Polish, QLocale::Poland)));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Yes"), QStringLiteral("Tak"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
     }
 };
 
