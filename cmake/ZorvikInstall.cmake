@@ -29,7 +29,9 @@ if(CMAKE_STRIP AND NOT WIN32 AND TARGET Zorvik AND TARGET ZorvikHelp AND TARGET 
   install(CODE "
     set(zorvik_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZORVIK_INSTALL_LIBDIR}\")
     foreach(program \${zorvik_dir}/Zorvik \${zorvik_dir}/ZorvikHelp \${zorvik_dir}/zorvik-join)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${program}\" RESULT_VARIABLE failed)
+      # As dh_strip does.
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+                              \"\${program}\" RESULT_VARIABLE failed)
       if(failed)
         message(FATAL_ERROR \"could not strip \${program}\")
       endif()
