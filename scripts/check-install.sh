@@ -94,6 +94,27 @@ for program in "$STAGE/usr/lib/zorvik/Zorvik" "$STAGE/usr/lib/zorvik/ZorvikHelp"
   fi
 done
 
+# zorvik-join: --help and --version on stdout with status 0; a usage error in one
+# line after "zorvik-join: ", a pointer to --help, status 2.
+JOIN="$STAGE/usr/lib/zorvik/zorvik-join"
+for option in --help --version; do
+  status=0
+  "$JOIN" "$option" >"$STAGE/out" 2>"$STAGE/err" || status=$?
+  [ "$status" -eq 0 ] && [ -s "$STAGE/out" ] && [ ! -s "$STAGE/err" ] && ok "zorvik-join $option" ||
+    bad "zorvik-join $option: status $status"
+done
+"$JOIN" --version | grep -qx "zorvik-join $(sed -n 's/^project(Zorvik VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")" ||
+  bad "zorvik-join --version does not name its version"
+status=0
+"$JOIN" --no-such-option >"$STAGE/out" 2>"$STAGE/err" || status=$?
+if [ "$status" -eq 2 ] && [ ! -s "$STAGE/out" ] && head -1 "$STAGE/err" | grep -q '^zorvik-join: ' &&
+  grep -q -- '--help' "$STAGE/err"; then
+  ok "zorvik-join usage error: $(head -1 "$STAGE/err")"
+else
+  cat "$STAGE/err"
+  bad "zorvik-join usage error: status $status"
+fi
+
 # The installed help program still carries its manual.
 "$BUILD/tools/zorvik-notes" list "$STAGE/usr/lib/zorvik/ZorvikHelp" >/dev/null
 [ $fail -eq 0 ] || exit 1

@@ -71,7 +71,7 @@ std::unique_ptr<QApplication> StartDesktopApplication(const char *program, int &
 
 bool InstallQtTranslations(QCoreApplication &app, const QLocale &locale)
 {
-    // Owned by the application, which it outlives nowhere.
+    // The application owns it.
     auto *translator = new QTranslator(&app);
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
