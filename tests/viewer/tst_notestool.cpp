@@ -206,7 +206,7 @@ private Q_SLOTS:
             if (title[2] != QLatin1Char(' '))
                 ++lettered;
         }
-        QCOMPARE(lettered, 2);
+        QCOMPARE(lettered, 3);
         for (const viewer::Note &note : carried.notes) {
             QVERIFY(note.text.endsWith("\r\n"));
             // Lines fit the viewer's Courier window.
