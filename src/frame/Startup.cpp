@@ -103,13 +103,15 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
         m.FilesDir = m.DocPath.isEmpty() ? withTrailingSeparator(startDirectory()) : programDirSep;
         const QString directory = p > 0 ? arg.left(p) : rootOfCurrentDrive();
         // A directory named alone that is not there yet is made, as D is without an
-        // argument (one level: a mistyped parent is not made into a tree).
-        if (m.DocPath.isEmpty() && !QFileInfo::exists(directory) && QDir().mkdir(directory))
-            showNewDirectory(platform, directory);
+        // argument (one level: a mistyped parent is not made into a tree); the
+        // message comes once it is the current directory.
+        const bool made = m.DocPath.isEmpty() && !QFileInfo::exists(directory) && QDir().mkdir(directory);
         if (!QDir::setCurrent(directory)) {
             platform.messageBox(QStringLiteral("Cannot enter the directory:\n") + directory +
                                     QStringLiteral("\nFiles will be written to:\n") + formats::currentDirText(),
                                 Platform::Icon::Warning, Platform::Buttons::Ok);
+        } else if (made) {
+            showNewDirectory(platform, directory);
         }
     } else {
         m.FilesDir = withTrailingSeparator(startDirectory());
