@@ -4,6 +4,7 @@
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
 #include "frame/Reports.h"
 #include "frame/Startup.h"
 #include "joining/FileList.h"
@@ -13,12 +14,14 @@
 #include "mailbox/Import.h"
 #include "templates/Templates.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -27,39 +30,15 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--list FILE] [--stage a|b|ab]\n"
-    "       zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--stage a|ab] --mailbox PATH\n"
-    "       zorvik-join --describe-header FILE\n"
-    "\n"
-    "Joins the transcript mails saved in the current directory (the data directory)\n"
-    "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
-    "into pieces (B files), stage B to C joins the pieces into pages.\n"
-    "\n"
-    "  --files DIR    the fixed-files directory holding Zorvik_MH.zvt, Zorvik_TH-*.zvt\n"
-    "                 and Zorvik_TT.zvt (default: the directory of this program)\n"
-    "  --header ID    the transcript header id: pages are named ID-... and begin with\n"
-    "                 Zorvik_TH-ID.zvt (default: the first id found, or czat)\n"
-    "  --keep-pieces  keep the B files after stage B to C (default: delete them)\n"
-    "  --stamp-names  name pages by day and time, replacing a page of that name\n"
-    "                 (default: by day, with _1, _2 ... when the name exists)\n"
-    "  --list FILE    the list to process, as the window's text box would hold it\n"
-    "                 (default: the A files, or the B files with --stage b; blanks\n"
-    "                 in their names are replaced by _ on disk)\n"
-    "  --stage STAGE  a (A to B), b (B to C) or ab (A to B, then B to C when A to B\n"
-    "                 succeeded; the default)\n"
-    "  --mailbox PATH import the new transcript mails of an mbox file or a Maildir\n"
-    "                 into one new A file (A-mail-NNNNNN.txt), then run the stages\n"
-    "                 on that file alone; with no new mail, say so and run nothing\n"
-    "  --describe-header FILE\n"
-    "                 print a mail header description (Zorvik_MH.zvt) for the mails\n"
-    "                 saved in FILE, or say on stderr what FILE does not show\n"
-    "  --help         show this text\n"
-    "\n"
-    "stdout: the report of each stage that got past its list, byte for byte.\n"
-    "stderr: the text of every message box, then \"message: \" and the message line.\n"
-    "Exit status: 0 when every stage ran to its end, 1 when a stage stopped,\n"
-    "2 for bad usage.\n";
+const char kDescription[] = "Joins the transcript mails saved in the current directory (the data directory)\n"
+                            "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
+                            "into pieces (B files), stage B to C joins the pieces into pages.";
+
+const char kEpilogue[] = "\n"
+                         "stdout: the report of each stage that got past its list, byte for byte.\n"
+                         "stderr: the text of every message box, then \"message: \" and the message line.\n"
+                         "Exit status: 0 when every stage ran to its end, 1 when a stage stopped,\n"
+                         "2 for bad usage.\n";
 
 void printErr(const QString &text)
 {
@@ -67,31 +46,6 @@ void printErr(const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
-
-// Message boxes become lines on stderr; questions take their default answer.
-class ConsolePlatform final : public Platform {
-public:
-    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override
-    {
-        QString lines = text;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        printErr(lines + QLatin1Char('\n'));
-        if (buttons == Buttons::Ok)
-            return Answer::Ok;
-        return defaultAnswer == Answer::Ok ? Answer::Yes : defaultAnswer;
-    }
-    QString inputBox(const QString &, const QString &) override { return QString(); }
-    void beep() override {}
-    void showModal(QWidget &) override {}
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    QLocale locale() override { return QLocale::system(); }
-    bool startProgram(const QString &, int &errorNumber, QString &errorText) override
-    {
-        errorNumber = 0;
-        errorText.clear();
-        return false;
-    }
-};
 
 struct Options {
     QString filesDir;
@@ -102,58 +56,85 @@ struct Options {
     QString stage = QStringLiteral("ab");
     QString mailbox;
     QString describe;
-    bool help = false;
+};
+
+// What the parser knows; --help and --version answer on stdout.
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption files{QStringLiteral("files"),
+                             QStringLiteral("The fixed-files directory holding Zorvik_MH.zvt, Zorvik_TH-*.zvt and "
+                                            "Zorvik_TT.zvt (default: the directory of this program)."),
+                             QStringLiteral("DIR")};
+    QCommandLineOption header{QStringLiteral("header"),
+                              QStringLiteral("The transcript header id: pages are named ID-... and begin with "
+                                             "Zorvik_TH-ID.zvt (default: the first id found, or czat)."),
+                              QStringLiteral("ID")};
+    QCommandLineOption keepPieces{QStringLiteral("keep-pieces"),
+                                  QStringLiteral("Keep the B files after stage B to C (default: delete them).")};
+    QCommandLineOption stampNames{QStringLiteral("stamp-names"),
+                                  QStringLiteral("Name pages by day and time, replacing a page of that name "
+                                                 "(default: by day, with _1, _2 ... when the name exists).")};
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("The list to process, as the window's text box would hold it (default: "
+                                           "the A files, or the B files with --stage b; blanks in their names are "
+                                           "replaced by _ on disk)."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption stage{QStringLiteral("stage"),
+                             QStringLiteral("a (A to B), b (B to C) or ab (A to B, then B to C when A to B "
+                                            "succeeded; the default)."),
+                             QStringLiteral("STAGE")};
+    QCommandLineOption mailbox{QStringLiteral("mailbox"),
+                               QStringLiteral("Import the new transcript mails of an mbox file or a Maildir into one "
+                                              "new A file (A-mail-NNNNNN.txt), then run the stages on that file "
+                                              "alone; with no new mail, say so and run nothing."),
+                               QStringLiteral("PATH")};
+    QCommandLineOption describe{QStringLiteral("describe-header"),
+                                QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
+                                               "in FILE, or say on stderr what FILE does not show."),
+                                QStringLiteral("FILE")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QString::fromLatin1(kDescription));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({files, header, keepPieces, stampNames, list, stage, mailbox, describe, help, version});
+    }
+    // The usage line names the command as it is called, not the path it was run by.
+    QString helpText() const
+    {
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: zorvik-join [options]"));
+        return text + QString::fromLatin1(kEpilogue);
+    }
 };
 
 // Returns an empty text when the arguments are good, else what is wrong with them.
-QString parse(const QStringList &args, Options &options)
+QString parse(Parser &p, const QStringList &args, Options &options)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        std::optional<QString> inlineValue;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QStringLiteral("--")) && eq > 0) {
-            inlineValue = arg.mid(eq + 1);
-            arg = arg.left(eq);
-        }
-        const auto value = [&](QString &into) -> QString {
-            if (inlineValue) {
-                into = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                into = args.at(++i);
-            } else {
-                return arg + QStringLiteral(" needs a value");
-            }
-            return into.isEmpty() ? arg + QStringLiteral(" needs a value") : QString();
-        };
-        const auto flag = [&](bool &into) -> QString {
-            into = true;
-            return inlineValue ? arg + QStringLiteral(" takes no value") : QString();
-        };
-        QString problem;
-        if (arg == QStringLiteral("--files"))
-            problem = value(options.filesDir);
-        else if (arg == QStringLiteral("--header"))
-            problem = value(options.header);
-        else if (arg == QStringLiteral("--list"))
-            problem = value(options.listFile);
-        else if (arg == QStringLiteral("--stage"))
-            problem = value(options.stage);
-        else if (arg == QStringLiteral("--mailbox"))
-            problem = value(options.mailbox);
-        else if (arg == QStringLiteral("--describe-header"))
-            problem = value(options.describe);
-        else if (arg == QStringLiteral("--keep-pieces"))
-            problem = flag(options.keepPieces);
-        else if (arg == QStringLiteral("--stamp-names"))
-            problem = flag(options.stampNames);
-        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
-            problem = flag(options.help);
-        else
-            problem = QStringLiteral("unknown argument: ") + args.at(i);
+    if (!p.parser.parse(args))
+        return p.parser.errorText();
+    if (!p.parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument: ") + p.parser.positionalArguments().constFirst();
+    // A value option named twice takes its last value; an empty value means nothing.
+    const auto value = [&](const QCommandLineOption &option, QString &into) -> QString {
+        if (!p.parser.isSet(option))
+            return QString();
+        into = p.parser.values(option).constLast();
+        return into.isEmpty() ? QStringLiteral("--") + option.names().constLast() + QStringLiteral(" needs a value")
+                              : QString();
+    };
+    for (const auto &[option, into] :
+         {std::pair{&p.files, &options.filesDir}, std::pair{&p.header, &options.header},
+          std::pair{&p.list, &options.listFile}, std::pair{&p.stage, &options.stage},
+          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe}}) {
+        const QString problem = value(*option, *into);
         if (!problem.isEmpty())
             return problem;
     }
+    options.keepPieces = p.parser.isSet(p.keepPieces);
+    options.stampNames = p.parser.isSet(p.stampNames);
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
         return QStringLiteral("--stage must be a, b or ab");
@@ -165,7 +146,7 @@ QString parse(const QStringList &args, Options &options)
 int usageError(const QString &problem)
 {
     printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-    printErr(QString::fromLatin1(kUsage));
+    printErr(QStringLiteral("Try 'zorvik-join --help' for more information.\n"));
     return 2;
 }
 
@@ -173,6 +154,11 @@ void printOut(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+void printOut(const QString &text)
+{
+    printOut(text.toLocal8Bit());
 }
 
 int describeHeader(const QString &file)
@@ -241,14 +227,22 @@ int main(int argc, char *argv[])
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    QCoreApplication::setApplicationName(QStringLiteral("zorvik-join"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+    Parser parser;
     Options options;
-    const QString problem = parse(QCoreApplication::arguments(), options);
-    if (!problem.isEmpty())
-        return usageError(problem);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
+    const QString problem = parse(parser, QCoreApplication::arguments(), options);
+    // --help and --version win over anything else on the line, as in other tools.
+    if (parser.parser.isSet(parser.help)) {
+        printOut(parser.helpText());
         return 0;
     }
+    if (parser.parser.isSet(parser.version)) {
+        printOut(QStringLiteral("zorvik-join " ZORVIK_VERSION "\n"));
+        return 0;
+    }
+    if (!problem.isEmpty())
+        return usageError(problem);
     if (!options.describe.isEmpty())
         return describeHeader(options.describe);
 
@@ -277,7 +271,13 @@ int main(int argc, char *argv[])
 
     const bool runA = options.stage.contains(QLatin1Char('a'));
     const bool runB = options.stage.contains(QLatin1Char('b'));
-    ConsolePlatform platform;
+    // Message boxes become lines on stderr; questions take their default answer.
+    frame::HeadlessPlatform platform;
+    platform.onMessage = [](const QString &text) {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        printErr(lines + QLatin1Char('\n'));
+    };
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
         int status = 0;

@@ -170,10 +170,25 @@ private Q_SLOTS:
 
     void help()
     {
-        const Result r = join({QStringLiteral("--help")}, false);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, start);
+        const Result r = join(args, false);
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.startsWith("Usage: zorvik-join [--files DIR] [--header ID]"));
+        QVERIFY2(r.out.startsWith(start), r.out.constData());
         QVERIFY(r.err.isEmpty());
+        QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
+    }
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("help wins over a bad stage")
+            << QStringList{QStringLiteral("--stage"), QStringLiteral("x"), QStringLiteral("--help")}
+            << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")}
+                                 << QByteArray("zorvik-join " ZORVIK_VERSION "\n");
     }
 
     void badUsage_data()
@@ -181,15 +196,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
-                                        << QStringLiteral("unknown argument: --bogus");
+                                        << QStringLiteral("Unknown option 'bogus'.");
         QTest::newRow("stray argument") << QStringList{QStringLiteral("A-chat.txt")}
-                                        << QStringLiteral("unknown argument: A-chat.txt");
+                                        << QStringLiteral("unexpected argument: A-chat.txt");
         QTest::newRow("bad stage") << QStringList{QStringLiteral("--stage"), QStringLiteral("c")}
                                    << QStringLiteral("--stage must be a, b or ab");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--list")}
-                                       << QStringLiteral("--list needs a value");
-        QTest::newRow("value for a flag")
-            << QStringList{QStringLiteral("--keep-pieces=yes")} << QStringLiteral("--keep-pieces takes no value");
+                                       << QStringLiteral("Missing value after '--list'.");
+        QTest::newRow("empty value") << QStringList{QStringLiteral("--list=")}
+                                     << QStringLiteral("--list needs a value");
+        QTest::newRow("value for a flag") << QStringList{QStringLiteral("--keep-pieces=yes")}
+                                          << QStringLiteral("Unexpected value after '--keep-pieces'.");
         QTest::newRow("unknown header") << QStringList{QStringLiteral("--header"), QStringLiteral("wiosna")}
                                         << QStringLiteral("unknown header id: wiosna (known: czat, klub)");
         QTest::newRow("mailbox with a list")
@@ -210,7 +227,7 @@ private Q_SLOTS:
         const Result r = join(args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(QStringLiteral("zorvik-join: ") + problem), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("\nUsage: zorvik-join ")));
+        QVERIFY(r.err.endsWith(QStringLiteral("\nTry 'zorvik-join --help' for more information.\n")));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
     }
