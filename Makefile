@@ -6,8 +6,11 @@ CMAKE_FLAGS ?=
 
 .PHONY: deps configure build run test test-sanitize fuzz check-install screenshots bench format format-check clean
 
+# The Debian packages each target needs (scripts/install-deps.sh): `make run` installs
+# only what building and running take; a target-specific DEPS reaches its prerequisites.
+DEPS = build
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh $(DEPS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -18,10 +21,12 @@ build: configure
 run: build
 	@FRESH=$(FRESH) ./scripts/run-examples.sh $(BUILD)
 
+test: DEPS = build test
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The install tree and the Debian package.
+check-install: DEPS = build package
 check-install: build
 	@./scripts/check-install.sh $(BUILD)
 
@@ -30,6 +35,7 @@ screenshots: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target screenshots
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: DEPS = build test sanitize
 test-sanitize: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
@@ -38,11 +44,13 @@ test-sanitize: deps
 
 # The fuzz targets, each for FUZZ_SECONDS (30 by default); see fuzz/README.md for long runs.
 FUZZ_SECONDS ?= 30
+fuzz: DEPS = build fuzz
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	@./fuzz/run-all.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+bench: DEPS = build bench
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVIK_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)

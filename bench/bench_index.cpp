@@ -7,8 +7,8 @@
 // - BM_StageBDayWithIndex: the same run among the ten years' pages with their index,
 //   which the run rewrites at its end.
 #include "common/Module1.h"
-#include "common/Platform.h"
 #include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
 
@@ -30,17 +30,14 @@ constexpr int kPieces = 12;
 constexpr int kLinesPerPiece = 300;
 constexpr int kNewPerPiece = 100;
 
-class QuietPlatform final : public Platform {
-public:
-    Answer messageBox(const QString &, Icon, Buttons, Answer) override { return Answer::Ok; }
-    QString inputBox(const QString &, const QString &) override { return QString(); }
-    void beep() override {}
-    void showModal(QWidget &) override {}
-    QDateTime now() override { return QDateTime(QDate(2026, 1, 1), QTime(20, 0)); }
-    QLocale locale() override { return QLocale::c(); }
-    bool startProgram(const QString &, int &, QString &) override { return false; }
-    bool openUrl(const QUrl &) override { return false; }
-};
+// The stages' boxes are answered at once; the clock stands still.
+frame::HeadlessPlatform quietPlatform()
+{
+    frame::HeadlessPlatform platform;
+    platform.fixedClock = QDateTime(QDate(2026, 1, 1), QTime(20, 0));
+    platform.fixedLocale = QLocale::c();
+    return platform;
+}
 
 QByteArray utterance(int i)
 {
@@ -164,7 +161,7 @@ void BM_IndexFirst(benchmark::State &state)
 
 void runDay(benchmark::State &state, Folder &folder)
 {
-    QuietPlatform platform;
+    frame::HeadlessPlatform platform = quietPlatform();
     joining::JoinChoices choices;
     choices.keepPieces = true;
     choices.nameByStamp = true; // the page is replaced by every run

@@ -4,8 +4,8 @@
 // the mails spread over 20 A files. Lines per second are the input lines of the
 // stage; the growth of the peak resident set shows the memory a run needs.
 #include "common/Module1.h"
-#include "common/Platform.h"
 #include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
 #include "joining/Joining.h"
 
 #include <QDateTime>
@@ -25,22 +25,14 @@ constexpr int kNewPerMail = 100;
 constexpr int kLinesPerMail = 300;
 constexpr int kAFiles = 20;
 
-class QuietPlatform final : public Platform {
-public:
-    int shown = 0;
-    Answer messageBox(const QString &, Icon, Buttons, Answer) override
-    {
-        ++shown;
-        return Answer::Ok;
-    }
-    QString inputBox(const QString &, const QString &) override { return QString(); }
-    void beep() override {}
-    void showModal(QWidget &) override {}
-    QDateTime now() override { return QDateTime(QDate(2005, 1, 3), QTime(20, 0)); }
-    QLocale locale() override { return QLocale::c(); }
-    bool startProgram(const QString &, int &, QString &) override { return false; }
-    bool openUrl(const QUrl &) override { return false; }
-};
+// The stages' boxes are answered at once; the clock stands still.
+frame::HeadlessPlatform quietPlatform()
+{
+    frame::HeadlessPlatform platform;
+    platform.fixedClock = QDateTime(QDate(2005, 1, 3), QTime(20, 0));
+    platform.fixedLocale = QLocale::c();
+    return platform;
+}
 
 long peakKb()
 {
@@ -138,7 +130,7 @@ void BM_StageAtoB(benchmark::State &state)
 {
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
-    QuietPlatform platform;
+    frame::HeadlessPlatform platform = quietPlatform();
     const long before = peakKb();
     for (auto _ : state) {
         // A run makes new pieces, as the window's usual run does.
@@ -160,7 +152,7 @@ void BM_StageBtoC(benchmark::State &state)
 {
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
-    QuietPlatform platform;
+    frame::HeadlessPlatform platform = quietPlatform();
     joining::StageIO a;
     a.text = chat.aList;
     joining::RunA(m, platform, a);

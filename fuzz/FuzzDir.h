@@ -1,6 +1,8 @@
 #pragma once
 // One scratch directory per fuzz process, memory-backed when the system has
 // /dev/shm. Targets that write files clear it after every input, so nothing piles up.
+#include "frame/HeadlessPlatform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,4 +62,14 @@ inline QList<QByteArray> splitInput(const QByteArray &bytes, int most)
     }
     parts.append(bytes.mid(start));
     return parts;
+}
+
+// The platform of every target: boxes take their default answer and are counted (a
+// target can tell whether a report was raised), the clock stands still.
+inline frame::HeadlessPlatform silentPlatform()
+{
+    frame::HeadlessPlatform platform;
+    platform.fixedClock = QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7));
+    platform.fixedLocale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return platform;
 }

@@ -3,7 +3,6 @@
 // trimmed non-empty ones, and header lines that are the rest of the file byte for
 // byte. A description that is refused leaves HeaderCount 0.
 #include "FuzzDir.h"
-#include "SilentPlatform.h"
 #include "common/TextFile.h"
 #include "joining/MailHeader.h"
 
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.LogPath = QStringLiteral("/dev/null");
     m.MHPath = fuzzDir().filePath(QStringLiteral("Zorvik_MH.zvt"));
     writeOrAbort(m.MHPath, bytes);
-    SilentPlatform platform;
+    frame::HeadlessPlatform platform = silentPlatform();
     joining::MailHeader header;
     // Left over from an earlier reading: must not survive this one.
     header.HeaderLines = {"stale"};

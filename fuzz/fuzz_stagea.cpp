@@ -3,7 +3,6 @@
 // and holds as many lines as the report's last line for it says, each ending in
 // "<br>", and the run leaves no file behind but its pieces.
 #include "FuzzDir.h"
-#include "SilentPlatform.h"
 #include "common/TextFile.h"
 #include "joining/Joining.h"
 
@@ -35,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     Module1 m;
     m.LogPath = QStringLiteral("/dev/null");
     m.MHPath = dir + QStringLiteral("/files/Zorvik_MH.zvt");
-    SilentPlatform platform;
+    frame::HeadlessPlatform platform = silentPlatform();
     joining::StageIO io;
     io.text = "1 A-1.txt\r\n";
     const bool failed = joining::RunA(m, platform, io);

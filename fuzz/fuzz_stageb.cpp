@@ -4,7 +4,6 @@
 // exactly the lines its totals line counts; the message tells the pieces and pages;
 // the pieces are gone or kept as chosen, and nothing else is left behind.
 #include "FuzzDir.h"
-#include "SilentPlatform.h"
 #include "common/TextFile.h"
 #include "joining/Joining.h"
 
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.LogPath = QStringLiteral("/dev/null");
     m.THPath = dir + QStringLiteral("/files/Zorvik_TH-czat.zvt");
     m.TTPath = dir + QStringLiteral("/files/Zorvik_TT.zvt");
-    SilentPlatform platform;
+    frame::HeadlessPlatform platform = silentPlatform();
     joining::JoiningState state;
     joining::JoinChoices choices;
     choices.keepPieces = choice & 1;

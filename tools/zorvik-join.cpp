@@ -4,18 +4,25 @@
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
+#include "frame/Reports.h"
 #include "frame/Startup.h"
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
+#include "joining/MailHeader.h"
+#include "mailbox/DescribeHeader.h"
+#include "mailbox/Import.h"
 #include "templates/Templates.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,35 +31,15 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zorvik-join [--files DIR] [--header ID] [--keep-pieces] [--stamp-names] [--list FILE] [--stage a|b|ab]\n"
-    "       zorvik-join [--files DIR] --index\n"
-    "\n"
-    "Joins the transcript mails saved in the current directory (the data directory)\n"
-    "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
-    "into pieces (B files), stage B to C joins the pieces into pages.\n"
-    "\n"
-    "  --files DIR    the fixed-files directory holding Zorvik_MH.zvt, Zorvik_TH-*.zvt\n"
-    "                 and Zorvik_TT.zvt (default: the directory of this program)\n"
-    "  --header ID    the transcript header id: pages are named ID-... and begin with\n"
-    "                 Zorvik_TH-ID.zvt (default: the first id found, or czat)\n"
-    "  --keep-pieces  keep the B files after stage B to C (default: delete them)\n"
-    "  --stamp-names  name pages by day and time, replacing a page of that name\n"
-    "                 (default: by day, with _1, _2 ... when the name exists)\n"
-    "  --list FILE    the list to process, as the window's text box would hold it\n"
-    "                 (default: the A files, or the B files with --stage b; blanks\n"
-    "                 in their names are replaced by _ on disk)\n"
-    "  --stage STAGE  a (A to B), b (B to C) or ab (A to B, then B to C when A to B\n"
-    "                 succeeded; the default)\n"
-    "  --index        write index.html, the list of the pages in the current directory,\n"
-    "                 and join nothing (once it exists, every stage B to C that\n"
-    "                 writes pages rewrites it)\n"
-    "  --help         show this text\n"
-    "\n"
-    "stdout: the report of each stage that got past its list, byte for byte.\n"
-    "stderr: the text of every message box, then \"message: \" and the message line.\n"
-    "Exit status: 0 when every stage ran to its end (or the index was written),\n"
-    "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
+const char kDescription[] = "Joins the transcript mails saved in the current directory (the data directory)\n"
+                            "into pages, as the joining window of Zorvik does: stage A to B turns the A files\n"
+                            "into pieces (B files), stage B to C joins the pieces into pages.";
+
+const char kEpilogue[] = "\n"
+                         "stdout: the report of each stage that got past its list, byte for byte.\n"
+                         "stderr: the text of every message box, then \"message: \" and the message line.\n"
+                         "Exit status: 0 when every stage ran to its end (or the index was written),\n"
+                         "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
 
 void printErr(const QString &text)
 {
@@ -60,32 +47,6 @@ void printErr(const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
-
-// Message boxes become lines on stderr; questions take their default answer.
-class ConsolePlatform final : public Platform {
-public:
-    Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override
-    {
-        QString lines = text;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        printErr(lines + QLatin1Char('\n'));
-        if (buttons == Buttons::Ok)
-            return Answer::Ok;
-        return defaultAnswer == Answer::Ok ? Answer::Yes : defaultAnswer;
-    }
-    QString inputBox(const QString &, const QString &) override { return QString(); }
-    void beep() override {}
-    void showModal(QWidget &) override {}
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    QLocale locale() override { return QLocale::system(); }
-    bool startProgram(const QString &, int &errorNumber, QString &errorText) override
-    {
-        errorNumber = 0;
-        errorText.clear();
-        return false;
-    }
-    bool openUrl(const QUrl &) override { return false; }
-};
 
 struct Options {
     QString filesDir;
@@ -95,59 +56,96 @@ struct Options {
     QString listFile;
     QString stage;
     bool index = false;
-    bool help = false;
+    QString mailbox;
+    QString describe;
+};
+
+// What the parser knows; --help and --version answer on stdout.
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption files{QStringLiteral("files"),
+                             QStringLiteral("The fixed-files directory holding Zorvik_MH.zvt, Zorvik_TH-*.zvt and "
+                                            "Zorvik_TT.zvt (default: the directory of this program)."),
+                             QStringLiteral("DIR")};
+    QCommandLineOption header{QStringLiteral("header"),
+                              QStringLiteral("The transcript header id: pages are named ID-... and begin with "
+                                             "Zorvik_TH-ID.zvt (default: the first id found, or czat)."),
+                              QStringLiteral("ID")};
+    QCommandLineOption keepPieces{QStringLiteral("keep-pieces"),
+                                  QStringLiteral("Keep the B files after stage B to C (default: delete them).")};
+    QCommandLineOption stampNames{QStringLiteral("stamp-names"),
+                                  QStringLiteral("Name pages by day and time, replacing a page of that name "
+                                                 "(default: by day, with _1, _2 ... when the name exists).")};
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("The list to process, as the window's text box would hold it (default: "
+                                           "the A files, or the B files with --stage b; blanks in their names are "
+                                           "replaced by _ on disk)."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption stage{QStringLiteral("stage"),
+                             QStringLiteral("a (A to B), b (B to C) or ab (A to B, then B to C when A to B "
+                                            "succeeded; the default)."),
+                             QStringLiteral("STAGE")};
+    QCommandLineOption mailbox{QStringLiteral("mailbox"),
+                               QStringLiteral("Import the new transcript mails of an mbox file or a Maildir into one "
+                                              "new A file (A-mail-NNNNNN.txt), then run the stages on that file "
+                                              "alone; with no new mail, say so and run nothing."),
+                               QStringLiteral("PATH")};
+    QCommandLineOption describe{QStringLiteral("describe-header"),
+                                QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
+                                               "in FILE, or say on stderr what FILE does not show."),
+                                QStringLiteral("FILE")};
+    QCommandLineOption index{QStringLiteral("index"),
+                             QStringLiteral("Write index.html, the list of the pages in the current directory, and "
+                                            "join nothing (once it exists, every stage B to C that writes pages "
+                                            "rewrites it).")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QString::fromLatin1(kDescription));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions(
+            {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, help, version});
+    }
+    // The usage line names the command as it is called, not the path it was run by.
+    QString helpText() const
+    {
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: zorvik-join [options]"));
+        return text + QString::fromLatin1(kEpilogue);
+    }
 };
 
 // Returns an empty text when the arguments are good, else what is wrong with them.
-QString parse(const QStringList &args, Options &options)
+QString parse(Parser &p, const QStringList &args, Options &options)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        std::optional<QString> inlineValue;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QStringLiteral("--")) && eq > 0) {
-            inlineValue = arg.mid(eq + 1);
-            arg = arg.left(eq);
-        }
-        const auto value = [&](QString &into) -> QString {
-            if (inlineValue) {
-                into = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                into = args.at(++i);
-            } else {
-                return arg + QStringLiteral(" needs a value");
-            }
-            return into.isEmpty() ? arg + QStringLiteral(" needs a value") : QString();
-        };
-        const auto flag = [&](bool &into) -> QString {
-            into = true;
-            return inlineValue ? arg + QStringLiteral(" takes no value") : QString();
-        };
-        QString problem;
-        if (arg == QStringLiteral("--files"))
-            problem = value(options.filesDir);
-        else if (arg == QStringLiteral("--header"))
-            problem = value(options.header);
-        else if (arg == QStringLiteral("--list"))
-            problem = value(options.listFile);
-        else if (arg == QStringLiteral("--stage"))
-            problem = value(options.stage);
-        else if (arg == QStringLiteral("--keep-pieces"))
-            problem = flag(options.keepPieces);
-        else if (arg == QStringLiteral("--stamp-names"))
-            problem = flag(options.stampNames);
-        else if (arg == QStringLiteral("--index"))
-            problem = flag(options.index);
-        else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))
-            problem = flag(options.help);
-        else
-            problem = QStringLiteral("unknown argument: ") + args.at(i);
+    if (!p.parser.parse(args))
+        return p.parser.errorText();
+    if (!p.parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument: ") + p.parser.positionalArguments().constFirst();
+    // A value option named twice takes its last value; an empty value means nothing.
+    const auto value = [&](const QCommandLineOption &option, QString &into) -> QString {
+        if (!p.parser.isSet(option))
+            return QString();
+        into = p.parser.values(option).constLast();
+        return into.isEmpty() ? QStringLiteral("--") + option.names().constLast() + QStringLiteral(" needs a value")
+                              : QString();
+    };
+    for (const auto &[option, into] :
+         {std::pair{&p.files, &options.filesDir}, std::pair{&p.header, &options.header},
+          std::pair{&p.list, &options.listFile}, std::pair{&p.stage, &options.stage},
+          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe}}) {
+        const QString problem = value(*option, *into);
         if (!problem.isEmpty())
             return problem;
     }
+    options.keepPieces = p.parser.isSet(p.keepPieces);
+    options.stampNames = p.parser.isSet(p.stampNames);
+    options.index = p.parser.isSet(p.index);
     if (options.index) {
         if (!options.header.isEmpty() || options.keepPieces || options.stampNames || !options.listFile.isEmpty() ||
-            !options.stage.isEmpty())
+            !options.stage.isEmpty() || !options.mailbox.isEmpty() || !options.describe.isEmpty())
             return QStringLiteral("--index joins nothing and takes only --files");
         return QString();
     }
@@ -156,14 +154,77 @@ QString parse(const QStringList &args, Options &options)
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
         return QStringLiteral("--stage must be a, b or ab");
+    if (!options.mailbox.isEmpty() && (!options.listFile.isEmpty() || options.stage == QStringLiteral("b")))
+        return QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
     return QString();
 }
 
 int usageError(const QString &problem)
 {
     printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-    printErr(QString::fromLatin1(kUsage));
+    printErr(QStringLiteral("Try 'zorvik-join --help' for more information.\n"));
     return 2;
+}
+
+void printOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printOut(const QString &text)
+{
+    printOut(text.toLocal8Bit());
+}
+
+int describeHeader(const QString &file)
+{
+    QByteArray text;
+    try {
+        text = textfile::readAll(file);
+    } catch (const textfile::FileFailure &failure) {
+        printErr(QStringLiteral("zorvik-join: cannot read ") + file + QStringLiteral(": ") + failure.description +
+                 QLatin1Char('\n'));
+        return 1;
+    }
+    const mailbox::Description d = mailbox::describeHeader(textfile::splitLines(text));
+    if (d.mh.isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: cannot describe the mail header from ") + file + QStringLiteral(": ") +
+                 d.missing + QLatin1Char('\n'));
+        return 1;
+    }
+    printOut(d.mh);
+    printErr(QStringLiteral("described from %1 transcript mail(s); %2 other mail(s) passed over\n")
+                 .arg(d.mails)
+                 .arg(d.others));
+    return 0;
+}
+
+// Imports the new mails; returns the list of the new A file, or nullopt with the exit status.
+std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path, int &status)
+{
+    joining::MailHeader header;
+    joining::LoadMailHeader(m, platform, header);
+    if (header.HeaderCount == 0) {
+        printErr(QStringLiteral("zorvik-join: Mail Header File Problem: ") + m.MHPath + QLatin1Char('\n'));
+        status = 1;
+        return std::nullopt;
+    }
+    const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
+    const QString summary = r.summary(path);
+    for (const QString &problem : r.problems)
+        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
+    frame::WriteLog(m, platform, cp1250::fromUnicode(r.report(path)));
+    if (!r.failure.isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
+        status = 1;
+        return std::nullopt;
+    }
+    printOut(summary.toLocal8Bit() + '\n');
+    status = 0;
+    if (r.aFile.isEmpty())
+        return std::nullopt;
+    return "1 " + r.aFile.toLocal8Bit() + textfile::CRLF;
 }
 
 void printReport(const joining::StageIO &io)
@@ -182,14 +243,24 @@ int main(int argc, char *argv[])
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    QCoreApplication::setApplicationName(QStringLiteral("zorvik-join"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+    Parser parser;
     Options options;
-    const QString problem = parse(QCoreApplication::arguments(), options);
-    if (!problem.isEmpty())
-        return usageError(problem);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
+    const QString problem = parse(parser, QCoreApplication::arguments(), options);
+    // --help and --version win over anything else on the line, as in other tools.
+    if (parser.parser.isSet(parser.help)) {
+        printOut(parser.helpText());
         return 0;
     }
+    if (parser.parser.isSet(parser.version)) {
+        printOut(QStringLiteral("zorvik-join " ZORVIK_VERSION "\n"));
+        return 0;
+    }
+    if (!problem.isEmpty())
+        return usageError(problem);
+    if (!options.describe.isEmpty())
+        return describeHeader(options.describe);
 
     Module1 m;
     m.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
@@ -201,13 +272,6 @@ int main(int argc, char *argv[])
     m.FilesDir = withTrailingSeparator(QDir::toNativeSeparators(filesDir));
     frame::SetFixedPaths(m);
     templates::CreateTHList(m);
-    if (options.index) {
-        ConsolePlatform platform;
-        const bool written = joining::CreateIndexPage(m, platform);
-        printErr(QStringLiteral("message: ") + (written ? QStringLiteral("index.html written") : QString()) +
-                 QLatin1Char('\n'));
-        return written ? 0 : 1;
-    }
     if (!options.header.isEmpty()) {
         qsizetype index = m.THIds.indexOf(options.header);
         for (qsizetype i = 0; index < 0 && i < m.THIds.size(); ++i) {
@@ -221,10 +285,30 @@ int main(int argc, char *argv[])
         templates::SetTHPath(m);
     }
 
+    // Message boxes become lines on stderr; questions take their default answer.
+    frame::HeadlessPlatform platform;
+    platform.onMessage = [](const QString &text) {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        printErr(lines + QLatin1Char('\n'));
+    };
+    if (options.index) {
+        const bool written = joining::CreateIndexPage(m, platform);
+        printErr(QStringLiteral("message: ") + (written ? QStringLiteral("index.html written") : QString()) +
+                 QLatin1Char('\n'));
+        return written ? 0 : 1;
+    }
+
     const bool runA = options.stage.contains(QLatin1Char('a'));
     const bool runB = options.stage.contains(QLatin1Char('b'));
     QByteArray list;
-    if (!options.listFile.isEmpty()) {
+    if (!options.mailbox.isEmpty()) {
+        int status = 0;
+        const std::optional<QByteArray> imported = importMailbox(m, platform, options.mailbox, status);
+        if (!imported)
+            return status;
+        list = *imported;
+    } else if (!options.listFile.isEmpty()) {
         try {
             list = textfile::readAll(options.listFile);
         } catch (const textfile::FileFailure &failure) {
@@ -239,7 +323,6 @@ int main(int argc, char *argv[])
         list = listing.text;
     }
 
-    ConsolePlatform platform;
     joining::JoiningState state;
     joining::JoinChoices choices;
     choices.keepPieces = options.keepPieces;

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kMaxField = 32767;
-
 struct Failure {
     QString text;
 };
@@ -42,19 +40,6 @@ struct Failure {
 void printErr(const QString &text)
 {
     std::fprintf(stderr, "zorvik-notes: %s\n", text.toUtf8().constData());
-}
-
-void appendInt16(QByteArray &out, int value)
-{
-    out.append(char(value & 0xFF));
-    out.append(char((value >> 8) & 0xFF));
-}
-
-void appendInt32(QByteArray &out, qint32 value)
-{
-    const quint32 v = static_cast<quint32>(value);
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // One line of a note file as Windows-1250 bytes, or a failure naming the place.
@@ -106,8 +91,8 @@ viewer::Note readNoteFile(const QString &path)
         throw Failure{QStringLiteral("%1: the note has no text after its title").arg(name)};
     for (qsizetype i = 1; i < lines.size(); ++i)
         note.text += encodeLine(lines[i], QStringLiteral("%1:%2").arg(name).arg(i + 1)) + textfile::CRLF;
-    if (note.title.size() > kMaxField || note.text.size() > kMaxField)
-        throw Failure{QStringLiteral("%1: title or text longer than %2 bytes").arg(name).arg(kMaxField)};
+    if (note.title.size() > viewer::kMaxNoteField || note.text.size() > viewer::kMaxNoteField)
+        throw Failure{QStringLiteral("%1: title or text longer than %2 bytes").arg(name).arg(viewer::kMaxNoteField)};
     return note;
 }
 
@@ -124,18 +109,11 @@ QByteArray buildArchive(const QString &notesDir, int &count)
     if (names.isEmpty())
         throw Failure{QStringLiteral("%1: no note files (*.txt)").arg(notesDir)};
 
-    QByteArray records;
-    for (const QString &name : names) {
-        const viewer::Note note = readNoteFile(dir.filePath(name));
-        appendInt16(records, int(note.title.size()));
-        records += note.title;
-        appendInt16(records, int(note.text.size()));
-        records += note.text;
-    }
-    count = int(names.size());
-    QByteArray archive = records + viewer::ArchiveMarker;
-    appendInt32(archive, qint32(records.size()));
-    return archive;
+    QList<viewer::Note> notes;
+    for (const QString &name : names)
+        notes.append(readNoteFile(dir.filePath(name)));
+    count = int(notes.size());
+    return viewer::writeArchive(notes);
 }
 
 // The viewer's program image: the file without the archive it may already carry.

@@ -8,6 +8,7 @@
 #include "joining/CreateP.h"
 #include "joining/IndexPage.h"
 #include "joining/frmGetMail.h"
+#include "mailbox/MailJobs.h"
 #include "templates/frmE.h"
 
 void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
@@ -28,6 +29,16 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
         CreatePFromFile(m, platform, joining, &w);
         loadReported();
     });
+    // The new A file goes to the joining window as a mail file given at start-up does.
+    w.wireMenuEntry(w.mnuFileImportMails, [&] {
+        const QString aFile = ImportMails(m, platform, &w);
+        if (aFile.isEmpty())
+            return;
+        m.SentFile = aFile;
+        w.mnuFileCreatePF->trigger();
+        m.SentFile.clear(); // also when the save question was cancelled
+    });
+    w.wireMenuEntry(w.mnuFileDescribeMH, [&] { DescribeMailHeader(m, platform, &w); });
     w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });
     w.wireMenuEntry(w.mnuFileCreateGC, [&, fileLoad] { CreateGC(m, platform, &w, fileLoad); });
 

@@ -3,6 +3,7 @@
 #include "common/Module1.h"
 #include "editor/frmMain.h"
 #include "frame/DesktopPlatform.h"
+#include "frame/DesktopStart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = frame::StartDesktopApplication("Zorvik", argc, argv);
+    if (!app)
+        return 1;
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
 
@@ -57,5 +60,5 @@ int main(int argc, char *argv[])
     WireJobs(window, module1, platform, joining);
     window.Form_Load(argument);
     window.show();
-    return app.exec();
+    return app->exec();
 }

@@ -2,6 +2,11 @@
 // Windows-1250 <-> Unicode, lossless for every byte 0..255.
 // The five positions the code page leaves undefined (0x81, 0x83, 0x88, 0x90, 0x98)
 // map to the C1 control characters of the same value, so they survive a round trip.
+//
+// An own table although Qt on Debian converts Windows-1250 through ICU: Qt built
+// without ICU (as on Windows) has no such converter, and the letters the code page
+// lacks must become character references, which no converter writes. A test checks
+// the table against ICU's where the build has it.
 #include <QByteArray>
 #include <QString>
 

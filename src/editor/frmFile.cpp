@@ -5,6 +5,7 @@
 #include "common/Twips.h"
 #include "frame/Reports.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,7 +51,7 @@ bool isSystemFile([[maybe_unused]] const QString &path)
 }
 } // namespace
 
-QStringList ListMatchingFiles(const QString &dir, const QString &pattern)
+QStringList ListMatchingFiles(const QString &dir, const QString &pattern, const QLocale &locale)
 {
     QStringList filters;
     for (const QString &part : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -66,8 +67,11 @@ QStringList ListMatchingFiles(const QString &dir, const QString &pattern)
     const QDir directory(dir);
     QStringList names = directory.entryList(filters, QDir::Files, QDir::NoSort);
     names.removeIf([&](const QString &name) { return isSystemFile(directory.filePath(name)); });
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        const int c = collator.compare(a, b);
         return c != 0 ? c < 0 : a < b;
     });
     return names;

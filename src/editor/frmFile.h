@@ -7,6 +7,7 @@
 #include "common/Platform.h"
 
 #include <QDialog>
+#include <QLocale>
 
 #include <functional>
 
@@ -43,8 +44,9 @@ private:
 
 // The names of the files of dir that match the wildcard pattern (several patterns
 // separated by ";"; "*.*" means every file), letter case ignored, hidden and system
-// files left out, in alphabetical order without regard to case.
-QStringList ListMatchingFiles(const QString &dir, const QString &pattern);
+// files left out, in alphabetical order for people: as the locale collates names,
+// without regard to case, numbers by their value ("A-2" before "A-10").
+QStringList ListMatchingFiles(const QString &dir, const QString &pattern, const QLocale &locale = QLocale());
 
 // The calling protocol: offers a name with a pattern, shows the chooser modally and
 // returns the answer (also left in ChosenFile).

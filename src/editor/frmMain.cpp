@@ -10,6 +10,7 @@
 #include "editor/Document.h"
 #include "editor/frmFont.h"
 #include "frame/ClickableLabel.h"
+#include "frame/FocusMark.h"
 #include "frame/ProgramInfo.h"
 #include "frame/Reports.h"
 #include "frame/Startup.h"
@@ -81,6 +82,7 @@ frmMain::frmMain(Module1 &m, Platform &platform, const QString &programDir, QWid
     initMainResources();
     buildControls();
     buildMenu();
+    buildKeys();
     resize(twips(12000), twips(9000));
 }
 
@@ -100,7 +102,7 @@ void frmMain::buildControls()
     imgWwPic[1] = QIcon(QStringLiteral(":/main/nowrap.svg"));
 
     auto picture = [this](const QIcon &icon, const QString &tip, const QString &name, int left, int width) {
-        auto *b = new QToolButton(this);
+        auto *b = new FocusToolButton(this);
         b->setIcon(icon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::TabFocus);
@@ -158,10 +160,7 @@ void frmMain::buildControls()
     for (int i = 0; i < 2; ++i) {
         auto *box = new QPlainTextEdit(this);
         box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth), twips(9000 - kBarHeight));
-        QFont design(QStringLiteral("Courier New"));
-        design.setStyleHint(QFont::TypeWriter);
-        design.setPointSizeF(12);
-        box->setFont(design);
+        box->setFont(look::fixedFont(12));
         // The selection stays visible while the box has no focus.
         QPalette p = box->palette();
         p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -181,8 +180,7 @@ void frmMain::buildControls()
     connect(imgA, &QToolButton::clicked, this, &frmMain::imgA_Click);
     connect(imgFile, &QToolButton::clicked, this, [this] {
         // At the mouse pointer; opened from the keyboard, under the picture.
-        const bool byMouse = imgFile->rect().contains(imgFile->mapFromGlobal(QCursor::pos()));
-        mnuFile->popup(byMouse ? QCursor::pos() : imgFile->mapToGlobal(QPoint(0, imgFile->height())));
+        showFileMenu(!imgFile->rect().contains(imgFile->mapFromGlobal(QCursor::pos())));
     });
     connect(imgFind, &QToolButton::clicked, this, &frmMain::imgFind_Click);
     connect(imgWw, &QToolButton::clicked, this, &frmMain::imgWw_Click);
@@ -217,6 +215,10 @@ void frmMain::buildMenu()
     mnuFileD5 = mnuFile->addSeparator();
     mnuFileExit = entry(QStringLiteral("E&xit"), true);
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    // From the mailbox: entries of this program's own, after the program's list.
+    mnuFileDMailbox = mnuFile->addSeparator();
+    mnuFileImportMails = entry(QStringLiteral("Import Mails..."), false);
+    mnuFileDescribeMH = entry(QStringLiteral("Describe Mail Header..."), false);
 
     mnuFilePublishSeparator = mnuFile->addSeparator();
     mnuFileCreateIndex = entry(QStringLiteral("Create I&ndex Page"), false);
@@ -224,6 +226,34 @@ void frmMain::buildMenu()
     mnuFileIndexTemplatesSeparator = mnuFile->addSeparator();
     mnuFileIH = entry(QStringLiteral("IH - Index Hea&der"), false);
     mnuFileIT = entry(QStringLiteral("IT - Index Trai&ler"), false);
+}
+
+void frmMain::showFileMenu(bool underPicture)
+{
+    mnuFile->popup(underPicture ? imgFile->mapToGlobal(QPoint(0, imgFile->height())) : QCursor::pos());
+}
+
+void frmMain::buildKeys()
+{
+    // The keys every editor has. None of them is a Polish letter key: those are
+    // claimed by the text boxes before any shortcut sees them (polishKey).
+    auto key = [this](std::initializer_list<QKeyCombination> keys, auto handler) {
+        auto *action = new QAction(this);
+        QList<QKeySequence> sequences;
+        for (const QKeyCombination k : keys)
+            sequences.append(QKeySequence(k));
+        action->setShortcuts(sequences);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    key({Qt::CTRL | Qt::Key_S}, [this] { imgA_Click(); });
+    key({Qt::CTRL | Qt::Key_F}, [this] { imgFind_Click(); });
+    key({QKeyCombination(Qt::Key_F3)}, [this] { FindNext(); });
+    key({QKeyCombination(Qt::Key_F1)}, [this] { imgHelp_Click(); });
+    // Through the same unsaved-changes question as closing the window.
+    key({Qt::CTRL | Qt::Key_Q}, [this] { close(); });
+    key({QKeyCombination(Qt::Key_F10), Qt::ALT | Qt::Key_F}, [this] { showFileMenu(true); });
 }
 
 // ---------------------------------------------------------------- load and unload
@@ -511,6 +541,15 @@ void frmMain::imgFind_Click()
     if (answer.isEmpty())
         return;
     FindText = answer;
+    FindNext();
+}
+
+void frmMain::FindNext()
+{
+    if (FindText.isEmpty()) {
+        imgFind_Click();
+        return;
+    }
     QPlainTextEdit *box = txtA[CST];
     try {
         QTextCursor cursor = box->textCursor();

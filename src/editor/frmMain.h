@@ -51,6 +51,11 @@ public:
     // --- View commands ---
     void imgWw_Click();
     void imgFind_Click();
+    // The next occurrence of FindText from the selection on (F3); asks for the text
+    // as imgFind_Click does while there is none.
+    void FindNext();
+    // Opens the File menu under imgFile (from the keyboard) or at the mouse pointer.
+    void showFileMenu(bool underPicture);
     void imgFontUp_Click();
     void imgFontDown_Click();
     void imgFont_Click();
@@ -127,6 +132,9 @@ public:
     QAction *mnuFileGT;
     QAction *mnuFileD5;
     QAction *mnuFileExit;
+    QAction *mnuFileDMailbox;
+    QAction *mnuFileImportMails;
+    QAction *mnuFileDescribeMH;
     // Publishing: the index page, the page in the browser and the index templates.
     QAction *mnuFilePublishSeparator;
     QAction *mnuFileCreateIndex;
@@ -143,6 +151,7 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void buildKeys();
     void lstA_Click(int index);
     void txtA_Change();
     void showSavePicture();

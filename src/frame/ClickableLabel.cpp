@@ -1,5 +1,7 @@
 #include "frame/ClickableLabel.h"
 
+#include "frame/FocusMark.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -23,4 +25,10 @@ void ClickableLabel::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    look::drawFocusMark(*this);
 }

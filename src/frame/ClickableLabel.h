@@ -1,6 +1,6 @@
 #pragma once
 // A label that acts as a button: a left click, or Space or Enter while it has the
-// focus, emits clicked().
+// focus, emits clicked(). It shows the focus mark while it has the focus.
 #include <QLabel>
 
 class ClickableLabel : public QLabel {
@@ -14,4 +14,5 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };

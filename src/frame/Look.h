@@ -1,6 +1,7 @@
 #pragma once
-// The colours of the windows and the one way they are applied.
+// The colours and fonts of the windows and the one way they are applied.
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QWidget>
 
@@ -36,5 +37,25 @@ inline void setTextColor(QWidget *w, const QColor &color)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
+}
+
+// The fixed-pitch face of the text boxes and lists, at its design size in points.
+inline QFont fixedFont(qreal points)
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(points);
+    return font;
+}
+
+// A face of the labels and buttons at its design size, with the kind of face that
+// stands in for it where the face itself is missing.
+inline QFont designFont(const QString &face, qreal points, QFont::StyleHint hint = QFont::AnyStyle)
+{
+    QFont font(face);
+    font.setStyleHint(hint);
+    font.setPointSizeF(points);
+    return font;
 }
 } // namespace look

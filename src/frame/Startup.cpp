@@ -30,6 +30,20 @@ QString rootOfCurrentDrive()
     return QDir::toNativeSeparators(QDir(QDir::currentPath()).rootPath());
 }
 
+// The message for a data directory just made. An installed Zorvik is told where its
+// sample data lie (ZORVIK_EXAMPLES, set by the launcher), so that a new user can try
+// the joining at once.
+void showNewDirectory(Platform &platform, const QString &directory)
+{
+    QString text = QStringLiteral("New directory created:\n") + directory;
+    const QString examples = qEnvironmentVariable("ZORVIK_EXAMPLES");
+    if (!examples.isEmpty() && QFileInfo(examples).isDir()) {
+        text += QStringLiteral("\n\nSample data to try: ") + QDir::toNativeSeparators(examples) +
+                QStringLiteral("\nCopy the A- files of its D folder here, then choose Create P from File.");
+    }
+    platform.messageBox(text, Platform::Icon::Information, Platform::Buttons::Ok);
+}
+
 void chooseDataDirectory(Module1 &m, Platform &platform)
 {
     QString candidate = m.FilesDir + QStringLiteral("D");
@@ -38,8 +52,7 @@ void chooseDataDirectory(Module1 &m, Platform &platform)
         if (!info.exists()) {
             if (!QDir().mkdir(candidate))
                 return; // the data stay in the start directory, silently
-            platform.messageBox(QStringLiteral("New directory created:\n") + candidate, Platform::Icon::Information,
-                                Platform::Buttons::Ok);
+            showNewDirectory(platform, candidate);
             QDir::setCurrent(candidate);
             return;
         }
@@ -89,10 +102,16 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
         m.DocPath = arg.mid(p);
         m.FilesDir = m.DocPath.isEmpty() ? withTrailingSeparator(startDirectory()) : programDirSep;
         const QString directory = p > 0 ? arg.left(p) : rootOfCurrentDrive();
+        // A directory named alone that is not there yet is made, as D is without an
+        // argument (one level: a mistyped parent is not made into a tree); the
+        // message comes once it is the current directory.
+        const bool made = m.DocPath.isEmpty() && !QFileInfo::exists(directory) && QDir().mkdir(directory);
         if (!QDir::setCurrent(directory)) {
             platform.messageBox(QStringLiteral("Cannot enter the directory:\n") + directory +
                                     QStringLiteral("\nFiles will be written to:\n") + formats::currentDirText(),
                                 Platform::Icon::Warning, Platform::Buttons::Ok);
+        } else if (made) {
+            showNewDirectory(platform, directory);
         }
     } else {
         m.FilesDir = withTrailingSeparator(startDirectory());

@@ -40,21 +40,15 @@ frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent),
     txtN->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtN->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtN->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont listFont(QStringLiteral("Courier New"));
-    listFont.setPointSizeF(9);
-    listFont.setStyleHint(QFont::TypeWriter);
-    listFont.setFixedPitch(true);
-    txtN->setFont(listFont);
+    txtN->setFont(look::fixedFont(9));
     look::setBackColor(txtN, look::kLightPeach);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setAutoDefault(false);
     cmdOK->setStyleSheet(QStringLiteral("QPushButton { background-color: #c0ffc0; }"));
-    QFont okFont(QStringLiteral("MS Sans Serif"));
-    okFont.setPointSizeF(9.6);
+    QFont okFont = look::designFont(QStringLiteral("MS Sans Serif"), 9.6, QFont::SansSerif);
     okFont.setBold(true);
-    okFont.setStyleHint(QFont::SansSerif);
     cmdOK->setFont(okFont);
 
     const int w = twips(kInnerWidth - kOkWidth);

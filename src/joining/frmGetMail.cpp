@@ -77,8 +77,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &st
     imgAdvancedOn->setGeometry(twips(1140), twips(36), twips(384), twips(384));
     imgAdvancedOn->hide();
 
-    QFont letterFont(QStringLiteral("Verdana"));
-    letterFont.setPointSizeF(21.6);
+    const QFont letterFont = look::designFont(QStringLiteral("Verdana"), 21.6);
     const int letterLeft[3] = {1740, 2940, 4140};
     const char *captions[3] = {"A", "B", "C"};
     for (int i = 0; i < 3; ++i) {
@@ -112,9 +111,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &st
     lblMsg = new QLabel(this);
     lblMsg->setAccessibleDescription(QStringLiteral("Message"));
     lblMsg->setTextFormat(Qt::PlainText); // file names and report lines may hold markup
-    QFont msgFont(QStringLiteral("Verdana"));
-    msgFont.setPointSizeF(9.6);
-    lblMsg->setFont(msgFont);
+    lblMsg->setFont(look::designFont(QStringLiteral("Verdana"), 9.6));
     setBackColor(lblMsg, kLightYellow);
     lblMsg->setAutoFillBackground(true);
 
@@ -123,10 +120,7 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &st
     txtA->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtA->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtA->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont listFont(QStringLiteral("Courier New"));
-    listFont.setPointSizeF(9.6);
-    listFont.setStyleHint(QFont::TypeWriter);
-    txtA->setFont(listFont);
+    txtA->setFont(look::fixedFont(9.6));
 
     lblMsg->setGeometry(0, twips(540), twips(10452) - kFrameWidth, twips(255));
     txtA->move(0, twips(795));

@@ -13,7 +13,6 @@ class QLabel;
 class QPlainTextEdit;
 class PictureButton;
 class LetterLabel;
-struct joining::StageIO;
 
 // The middle of the main window's "Create P from &File": empties DocPath and shows
 // the joining window modally. When it returns, DocPath names the last page made

@@ -77,10 +77,7 @@ frmE::frmE(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     txtE->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txtE->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtE->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSizeF(9);
-    font.setStyleHint(QFont::TypeWriter);
-    txtE->setFont(font);
+    txtE->setFont(look::fixedFont(9));
     txtE->setGeometry(0, 0, width(), height());
 
     connect(txtE, &QPlainTextEdit::textChanged, this, [this] {

@@ -166,4 +166,23 @@ qint64 archiveStart(QIODevice &device)
     return fileLength - kTrailerSize - areaLength;
 }
 
+QByteArray writeArchive(const QList<Note> &notes)
+{
+    const auto appendLE = [](QByteArray &out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    QByteArray records;
+    for (const Note &note : notes) {
+        Q_ASSERT(note.title.size() <= kMaxNoteField && note.text.size() <= kMaxNoteField);
+        appendLE(records, quint32(note.title.size()), 2);
+        records += note.title;
+        appendLE(records, quint32(note.text.size()), 2);
+        records += note.text;
+    }
+    QByteArray archive = records + ArchiveMarker;
+    appendLE(archive, quint32(records.size()), 4);
+    return archive;
+}
+
 } // namespace viewer

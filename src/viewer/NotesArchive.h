@@ -1,5 +1,6 @@
 #pragma once
-// Reader of the notes archive that a viewer carries at the end of its own file.
+// Reader and writer of the notes archive that a viewer carries at the end of its own
+// file.
 //
 // Layout, counted from the end of a file of L bytes:
 //   [L-8-N, L-8)  N bytes of records, one after another, nothing between them:
@@ -65,5 +66,13 @@ ReadResult readArchiveFile(const QString &path);
 // it carries no marker; -1 when it has the marker but N does not fit the file.
 // Throws textfile::FileFailure when the device cannot be read.
 qint64 archiveStart(QIODevice &device);
+
+// The longest title or text a record can hold (its length is an int16).
+constexpr int kMaxNoteField = 32767;
+
+// The archive for the notes, in their order: the records, the marker and N, ready to
+// be appended to a program image. Every title and text must be at most kMaxNoteField
+// bytes.
+QByteArray writeArchive(const QList<Note> &notes);
 
 } // namespace viewer

@@ -1,9 +1,13 @@
 // The main window's File menu and file label reach the job windows, and what a job
 // makes comes back into the editor: checked on the sample templates and mails.
 #include "app/Jobs.h"
+#include "common/TextFile.h"
 #include "editor/frmFile.h"
 #include "editor/frmMain.h"
 #include "joining/frmGetMail.h"
+#include "mailbox/MailboxPath.h"
+#include "mailbox/frmDescribe.h"
+#include "mailbox/frmMailSource.h"
 #include "support/FakePlatform.h"
 #include "templates/frmE.h"
 
@@ -15,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -43,6 +49,21 @@ class TestJobs : public QObject {
         w_ = std::make_unique<frmMain>(*m_, *platform_, prog_);
         WireJobs(*w_, *m_, *platform_, *joining_);
         w_->Form_Load(argument);
+    }
+
+    static QByteArray mailboxFixture(const QString &name)
+    {
+        return textfile::readAll(S(ZORVIK_MAILBOX_DATA "/") + name);
+    }
+    // The mail source window: types the path and clicks OK.
+    static std::function<void(QWidget &)> answerSource(const QString &path)
+    {
+        return [path](QWidget &window) {
+            auto *source = qobject_cast<frmMailSource *>(&window);
+            QVERIFY(source);
+            source->txtPath->setText(path);
+            QTest::mouseClick(source->cmdOK, Qt::LeftButton);
+        };
     }
 
     static void clickBear(QWidget &window)
@@ -122,6 +143,107 @@ private Q_SLOTS:
         QCOMPARE(m_->DocPath, S("other.html"));
         QCOMPARE(w_->lblFile->text(), S("other.html"));
         QCOMPARE(w_->lstA->count(), 0);
+    }
+
+    void mailboxEntriesFollowTheProgramsOwnBehindASeparator()
+    {
+        start(QString());
+        const QList<QAction *> entries = w_->mnuFile->actions();
+        const qsizetype exit = entries.indexOf(w_->mnuFileExit);
+        QCOMPARE(entries.size(), exit + 4);
+        QVERIFY(entries.at(exit + 1)->isSeparator());
+        QCOMPARE(entries.at(exit + 2)->text(), S("Import Mails..."));
+        QCOMPARE(entries.at(exit + 3)->text(), S("Describe Mail Header..."));
+        QVERIFY(entries.at(exit + 2)->isEnabled() && entries.at(exit + 3)->isEnabled());
+    }
+
+    // The new A file goes to the joining window, where one click on the bear makes the
+    // page; a second import finds no new mail and opens nothing.
+    void importMailsOpensTheJoiningWindowWithTheNewFile()
+    {
+        for (const QString &name : {S("Zorvik_MH.zvt"), S("Zorvik_TH-czat.zvt"), S("Zorvik_TT.zvt")})
+            textfile::replaceFile(prog_ + S("/") + name, mailboxFixture(name));
+        start(QString());
+        const QString mbox = S(ZORVIK_MAILBOX_DATA "/chat.mbox");
+        QString listed;
+        platform_->modalHandlers.enqueue(answerSource(mbox));
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            listed = qobject_cast<frmGetMail *>(&window)->txtA->toPlainText();
+            clickBear(window);
+        });
+        w_->mnuFileImportMails->trigger();
+        QCOMPARE(listed, S("1 A-mail-000001.txt"));
+        QCOMPARE(platform_->messages.size(), 1);
+        QVERIFY(platform_->messages.first().text.startsWith(S("4 new mails from ") + mbox +
+                                                            S(" in A-mail-000001.txt\r\n")));
+        QCOMPARE(platform_->messages.first().icon, Platform::Icon::Warning); // two messages passed over
+        QCOMPARE(m_->DocPath, S("czat-2005-01-03.html"));
+        QCOMPARE(textfile::readAll(data_ + S("/czat-2005-01-03.html")), mailboxFixture(S("czat-2005-01-03.html")));
+        QCOMPARE(m_->SentFile, QString());
+        QCOMPARE(mailbox::rememberedMailbox(m_->FilesDir), mbox);
+
+        // The remembered mailbox is offered; nothing new, so no joining window.
+        QString offered;
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            auto *source = qobject_cast<frmMailSource *>(&window);
+            offered = source->txtPath->text();
+            QTest::mouseClick(source->cmdOK, Qt::LeftButton);
+        });
+        w_->mnuFileImportMails->trigger();
+        QCOMPARE(offered, mbox);
+        QCOMPARE(platform_->modalWindows.size(), 3);
+        QVERIFY(platform_->lastText().startsWith(S("No new mail in ") + mbox));
+    }
+
+    void describeMailHeaderStoresTheProposal()
+    {
+        start(QString());
+        const QByteArray before = textfile::readAll(m_->MHPath);
+        QString mailShown;
+        platform_->modalHandlers.enqueue(answerSource(S(ZORVIK_MAILBOX_DATA "/describe/polish.txt")));
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            auto *describe = qobject_cast<frmDescribe *>(&window);
+            QVERIFY(describe);
+            mailShown = describe->txtMail->toPlainText();
+            QTest::mouseClick(describe->cmdOK, Qt::LeftButton);
+        });
+        w_->mnuFileDescribeMH->trigger();
+        QVERIFY(mailShown.startsWith(S("Od: Czat <czat@example.pl>\nDo: operator@example.pl\nData: poniedziałek")));
+        QCOMPARE(textfile::readAll(m_->MHPath), mailboxFixture(S("describe/polish.zvt")));
+        QCOMPARE(textfile::readAll(m_->MHPath + S(".bak")), before);
+    }
+
+    void describeMailHeaderFromTheMailboxOrNothing_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("proposed");
+        QTest::newRow("first transcript mail of the mailbox") << S(ZORVIK_MAILBOX_DATA "/chat.mbox") << true;
+        QTest::newRow("a file without transcript mails") << S(ZORVIK_MAILBOX_DATA "/describe/polish.zvt") << false;
+    }
+    void describeMailHeaderFromTheMailboxOrNothing()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, proposed);
+        start(QString());
+        const QByteArray before = textfile::readAll(m_->MHPath);
+        bool okEnabled = !proposed;
+        QString proposal;
+        QString message;
+        platform_->modalHandlers.enqueue(answerSource(source));
+        platform_->modalHandlers.enqueue([&](QWidget &window) {
+            auto *describe = qobject_cast<frmDescribe *>(&window);
+            okEnabled = describe->cmdOK->isEnabled();
+            proposal = describe->txtMH->toPlainText();
+            message = describe->lblMsg->text();
+            QTest::mouseClick(describe->cmdCancel, Qt::LeftButton);
+        });
+        w_->mnuFileDescribeMH->trigger();
+        QCOMPARE(okEnabled, proposed);
+        QCOMPARE(message.startsWith(S("No description: ")), !proposed);
+        if (proposed)
+            QVERIFY2(proposal.startsWith(S("Date: 03214\n\nReturn-Path: <czat@example.pl>\n")), qPrintable(proposal));
+        QCOMPARE(textfile::readAll(m_->MHPath), before);
+        QVERIFY(!QFile::exists(m_->MHPath + S(".bak")));
     }
 
     void templateEntriesOpenTheEditor_data()

@@ -1,5 +1,7 @@
 #include "common/Cp1250.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtTest>
 
 class TestCp1250 : public QObject {
@@ -42,6 +44,23 @@ private Q_SLOTS:
     {
         const QString text = QStringLiteral("a") + QChar(0x4E2D) + QString::fromUcs4(U"\U0001F600", 1) + QChar(0x00E9);
         QCOMPARE(cp1250::fromUnicode(text), QByteArray("a&#20013;&#128512;\xE9"));
+    }
+
+    // The own table must say what the platform's converter says, byte for byte.
+    void tableMatchesIcu()
+    {
+        QStringDecoder decoder("windows-1250");
+        QStringEncoder encoder("windows-1250");
+        if (!decoder.isValid() || !encoder.isValid())
+            QSKIP("this Qt has no ICU-backed Windows-1250 converter");
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString icu = decoder.decode(QByteArrayView(&byte, 1));
+            QCOMPARE(icu, QString(cp1250::toUnicode(static_cast<unsigned char>(b))));
+            const QByteArray back = encoder.encode(icu);
+            QCOMPARE(back, QByteArray(1, byte));
+            QCOMPARE(cp1250::fromUnicode(icu), back);
+        }
     }
 };
 

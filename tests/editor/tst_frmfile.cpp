@@ -66,6 +66,33 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), formats::currentDirText());
     }
 
+    void namesSortForPeople_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("expected");
+        const QString laka = QString::fromUtf8("\xc5\x82\xc4\x85ka.html"); // łąka
+        const QString lato = QStringLiteral("lato.html");
+        const QString lipa = QStringLiteral("Lipa.html");
+        const QStringList first{QStringLiteral("A-2.html"), QStringLiteral("A-10.html")};
+        const QString last = QStringLiteral("zebra.html");
+        // Polish has ł as a letter after l; English takes it for an l with a mark.
+        QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland)
+                                << first + QStringList{lato, lipa, laka, last};
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << first + QStringList{laka, lato, lipa, last};
+    }
+    void namesSortForPeople()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        for (const QString &name : expected) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(ListMatchingFiles(dir.path(), QStringLiteral("*.html"), locale), expected);
+    }
+
     void opening_data()
     {
         QTest::addColumn<QString>("offered");

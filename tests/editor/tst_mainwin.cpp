@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -456,6 +457,137 @@ private Q_SLOTS:
         }
     }
 
+    // ------------------------------------------------------------ keys
+
+    // Presses a key in the active main window, with the focus in the text box.
+    void press(QKeyCombination key)
+    {
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != f.w.get())
+            f.box()->setFocus();
+        QTest::keyClick(f.w->windowHandle(), key.key(), key.keyboardModifiers());
+    }
+
+    void ctrlSSaves()
+    {
+        f.writeFile(f.dataFile(S("czat.html")), "text\r\n");
+        f.startOn(S("czat.html"));
+        QTest::keyClicks(f.box(), S("edited "));
+        press(Qt::CTRL | Qt::Key_S);
+        QCOMPARE(textfile::readAll(f.dataFile(S("czat.html"))), QByteArray("edited text\r\n"));
+        QVERIFY(f.showsSaved());
+    }
+
+    void ctrlFAsksAndF3FindsTheNextWithoutAsking()
+    {
+        f.writeFile(f.dataFile(S("czat.html")), "one two one Two\r\n");
+        f.startOn(S("czat.html"));
+        f.placeCaret(0);
+        f.platform->inputAnswers.enqueue(S("two"));
+        press(Qt::CTRL | Qt::Key_F);
+        QCOMPARE(f.platform->prompts.size(), 1);
+        QCOMPARE(f.box()->textCursor().selectionStart(), 4);
+        press(QKeyCombination(Qt::Key_F3));
+        QCOMPARE(f.box()->textCursor().selectionStart(), 12);
+        QCOMPARE(f.box()->textCursor().selectedText(), S("Two"));
+        press(QKeyCombination(Qt::Key_F3)); // round to the top again
+        QCOMPARE(f.box()->textCursor().selectionStart(), 4);
+        QCOMPARE(f.platform->prompts.size(), 1);
+        QVERIFY(f.platform->messages.isEmpty());
+    }
+
+    void f3BeforeAnySearchAsks()
+    {
+        f.writeFile(f.dataFile(S("czat.html")), "one two\r\n");
+        f.startOn(S("czat.html"));
+        f.platform->inputAnswers.enqueue(S("two"));
+        press(QKeyCombination(Qt::Key_F3));
+        QCOMPARE(f.platform->prompts.size(), 1);
+        QCOMPARE(f.box()->textCursor().selectedText(), S("two"));
+    }
+
+    void f1StartsTheHelp()
+    {
+        f.startOn(S("none.html"));
+        press(QKeyCombination(Qt::Key_F1));
+        QCOMPARE(f.platform->started, QStringList{f.m->HelpCommand});
+    }
+
+    void ctrlQClosesThroughTheSaveQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("No closes") << int(Platform::Answer::No) << true;
+        QTest::newRow("Cancel stays") << int(Platform::Answer::Cancel) << false;
+    }
+    void ctrlQClosesThroughTheSaveQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        f.writeFile(f.dataFile(S("czat.html")), "text\r\n");
+        f.startOn(S("czat.html"));
+        QTest::keyClicks(f.box(), S("edited "));
+        f.platform->answers.enqueue(Platform::Answer(answer));
+        press(Qt::CTRL | Qt::Key_Q);
+        QCOMPARE(f.platform->messages.size(), 1);
+        QCOMPARE(f.platform->messages[0].text, S("Save changes?"));
+        QCOMPARE(f.w->isVisible(), !closed);
+        QCOMPARE(QFile::exists(f.iniPath()), closed);
+    }
+
+    void fileMenuKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F10") << QKeyCombination(Qt::Key_F10).toCombined();
+        QTest::newRow("Alt+F") << (Qt::ALT | Qt::Key_F).toCombined();
+    }
+    void fileMenuKeys()
+    {
+        QFETCH(int, key);
+        f.writeFile(f.dataFile(S("czat.html")), "text\r\n");
+        f.startOn(S("czat.html"));
+        press(QKeyCombination::fromCombined(key));
+        QVERIFY(f.w->mnuFile->isVisible());
+        // Opened from the keyboard: under the File picture, nothing typed.
+        QCOMPARE(f.w->mnuFile->geometry().topLeft(), f.w->imgFile->mapToGlobal(QPoint(0, f.w->imgFile->height())));
+        f.w->mnuFile->hide();
+        QCOMPARE(f.boxText(), S("text\n"));
+        QVERIFY(f.showsSaved());
+    }
+
+    void focusMarks_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"imgA", "imgFile", "imgFind", "imgWw", "imgFontDown", "imgFont", "imgFontUp",
+                                 "imgInfo", "imgHelp", "lblFile"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void focusMarks()
+    {
+        QFETCH(QString, control);
+        f.startOn(S("none.html"));
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        const QHash<QString, QWidget *> controls = {
+            {S("imgA"), f.w->imgA},           {S("imgFile"), f.w->imgFile},         {S("imgFind"), f.w->imgFind},
+            {S("imgWw"), f.w->imgWw},         {S("imgFontDown"), f.w->imgFontDown}, {S("imgFont"), f.w->imgFont},
+            {S("imgFontUp"), f.w->imgFontUp}, {S("imgInfo"), f.w->imgInfo},         {S("imgHelp"), f.w->imgHelp},
+            {S("lblFile"), f.w->lblFile},
+        };
+        QWidget *widget = controls.value(control);
+        QVERIFY(widget->focusPolicy() & Qt::TabFocus);
+        f.box()->setFocus();
+        const QImage without = widget->grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        const QImage with = widget->grab().toImage();
+        QVERIFY2(with != without, "no visible focus mark");
+        // The mark is the highlight colour along the edge.
+        const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+        QCOMPARE(with.pixelColor(with.width() / 2, 1), highlight);
+    }
+
     // ------------------------------------------------------------ word wrap
 
     void wordWrapTwiceComesBack_data()
@@ -708,6 +840,9 @@ private Q_SLOTS:
                                         S("GT Gg T&railer"),
                                         S("-"),
                                         S("E&xit"),
+                                        S("-"),
+                                        S("Import Mails..."),
+                                        S("Describe Mail Header..."),
                                         S("-"),
                                         S("Create I&ndex Page"),
                                         S("Show in &Browser"),

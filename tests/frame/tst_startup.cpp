@@ -147,6 +147,44 @@ private Q_SLOTS:
         QVERIFY(p_.messages[0].text.startsWith(QStringLiteral("Cannot enter the directory:\nNowhere")));
         QCOMPARE(m_.DocPath, QStringLiteral("day.html"));
     }
+
+    void missingDirectoryAloneIsMade_data()
+    {
+        QTest::addColumn<bool>("withExamples");
+        QTest::newRow("plain") << false;
+        QTest::newRow("installed, with sample data") << true;
+    }
+    void missingDirectoryAloneIsMade()
+    {
+        QFETCH(bool, withExamples);
+        const QString examples = nat(root_.filePath(QStringLiteral("examples")));
+        QVERIFY(QDir().mkpath(examples));
+        if (withExamples)
+            qputenv("ZORVIK_EXAMPLES", examples.toLocal8Bit());
+        const QString argument = nat(start_ + QStringLiteral("/Zorvik/"));
+        frame::SetDirAndFiles(m_, p_, argument, prog_);
+        qunsetenv("ZORVIK_EXAMPLES");
+        QCOMPARE(cwd(), nat(QDir(start_ + QStringLiteral("/Zorvik")).canonicalPath()));
+        QCOMPARE(m_.FilesDir, nat(start_) + sep());
+        QCOMPARE(m_.DocPath, QString());
+        QCOMPARE(p_.messages.size(), 1);
+        QCOMPARE(p_.messages[0].icon, Platform::Icon::Information);
+        QString expected = QStringLiteral("New directory created:\n") + argument;
+        if (withExamples)
+            expected += QStringLiteral("\n\nSample data to try: ") + examples +
+                        QStringLiteral("\nCopy the A- files of its D folder here, then choose Create P from File.");
+        QCOMPARE(p_.messages[0].text, expected);
+    }
+
+    void missingParentIsNotMade()
+    {
+        const QString argument = QStringLiteral("Nowhere") + sep() + QStringLiteral("Zorvik") + sep();
+        frame::SetDirAndFiles(m_, p_, argument, prog_);
+        QVERIFY(!QFileInfo::exists(start_ + QStringLiteral("/Nowhere")));
+        QCOMPARE(cwd(), nat(QDir(start_).canonicalPath()));
+        QCOMPARE(p_.messages.size(), 1);
+        QCOMPARE(p_.messages[0].icon, Platform::Icon::Warning);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -19,6 +19,10 @@ class TestJoinTool : public QObject {
     {
         return textfile::readAll(QStringLiteral(ZORVIK_TEST_DATA "/join/") + QLatin1String(name));
     }
+    static QByteArray mailboxFixture(const char *name)
+    {
+        return textfile::readAll(QStringLiteral(ZORVIK_MAILBOX_DATA "/") + QLatin1String(name));
+    }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
     QByteArray readData(const char *name) const { return textfile::readAll(inData(QLatin1String(name))); }
     QStringList dataFiles(const char *pattern) const
@@ -188,10 +192,25 @@ private Q_SLOTS:
 
     void help()
     {
-        const Result r = join({QStringLiteral("--help")}, false);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, start);
+        const Result r = join(args, false);
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.startsWith("Usage: zorvik-join [--files DIR] [--header ID]"));
+        QVERIFY2(r.out.startsWith(start), r.out.constData());
         QVERIFY(r.err.isEmpty());
+        QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
+    }
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("help wins over a bad stage")
+            << QStringList{QStringLiteral("--stage"), QStringLiteral("x"), QStringLiteral("--help")}
+            << QByteArray("Usage: zorvik-join [options]\n");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")}
+                                 << QByteArray("zorvik-join " ZORVIK_VERSION "\n");
     }
 
     void badUsage_data()
@@ -199,19 +218,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
-                                        << QStringLiteral("unknown argument: --bogus");
+                                        << QStringLiteral("Unknown option 'bogus'.");
         QTest::newRow("stray argument") << QStringList{QStringLiteral("A-chat.txt")}
-                                        << QStringLiteral("unknown argument: A-chat.txt");
+                                        << QStringLiteral("unexpected argument: A-chat.txt");
         QTest::newRow("bad stage") << QStringList{QStringLiteral("--stage"), QStringLiteral("c")}
                                    << QStringLiteral("--stage must be a, b or ab");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--list")}
-                                       << QStringLiteral("--list needs a value");
-        QTest::newRow("value for a flag")
-            << QStringList{QStringLiteral("--keep-pieces=yes")} << QStringLiteral("--keep-pieces takes no value");
+                                       << QStringLiteral("Missing value after '--list'.");
+        QTest::newRow("empty value") << QStringList{QStringLiteral("--list=")}
+                                     << QStringLiteral("--list needs a value");
+        QTest::newRow("value for a flag") << QStringList{QStringLiteral("--keep-pieces=yes")}
+                                          << QStringLiteral("Unexpected value after '--keep-pieces'.");
         QTest::newRow("unknown header") << QStringList{QStringLiteral("--header"), QStringLiteral("wiosna")}
                                         << QStringLiteral("unknown header id: wiosna (known: czat, klub)");
         QTest::newRow("index with a stage") << QStringList{QStringLiteral("--index"), QStringLiteral("--stage=b")}
                                             << QStringLiteral("--index joins nothing and takes only --files");
+        QTest::newRow("mailbox with a list")
+            << QStringList{QStringLiteral("--mailbox"), QStringLiteral("x.mbox"), QStringLiteral("--list"),
+                           QStringLiteral("A-chat.txt")}
+            << QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
+        QTest::newRow("mailbox with stage b")
+            << QStringList{QStringLiteral("--mailbox"), QStringLiteral("x.mbox"), QStringLiteral("--stage"),
+                           QStringLiteral("b")}
+            << QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
         QTest::newRow("missing list") << QStringList{QStringLiteral("--list"), QStringLiteral("nothing.txt")}
                                       << QStringLiteral("cannot read nothing.txt: ");
     }
@@ -222,9 +251,85 @@ private Q_SLOTS:
         const Result r = join(args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(QStringLiteral("zorvik-join: ") + problem), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("\nUsage: zorvik-join ")));
+        QVERIFY(r.err.endsWith(QStringLiteral("\nTry 'zorvik-join --help' for more information.\n")));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(dataFiles("*"), QStringList{QStringLiteral("A-chat.txt")});
+    }
+
+    // From a mailbox to pages: the pages equal those made from the same mails saved
+    // as text by a mail program, and the A files already in the directory are left alone.
+    void mailboxToPages_data()
+    {
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<int>("problems");
+        QTest::newRow("mbox") << QStringLiteral(ZORVIK_MAILBOX_DATA "/chat.mbox") << 2;
+        QTest::newRow("maildir") << QStringLiteral(ZORVIK_MAILBOX_DATA "/maildir") << 0;
+        QTest::newRow("saved as text") << QString() << 0;
+    }
+    void mailboxToPages()
+    {
+        QFETCH(QString, mailbox);
+        QFETCH(int, problems);
+        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
+            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), mailboxFixture(name));
+        Result r;
+        if (mailbox.isEmpty()) {
+            QFile::remove(inData(QStringLiteral("A-chat.txt")));
+            textfile::replaceFile(inData(QStringLiteral("A-saved.txt")), mailboxFixture("A-saved.txt"));
+            r = join({});
+        } else {
+            r = join({QStringLiteral("--mailbox"), mailbox});
+            QVERIFY(r.out.startsWith(
+                QStringLiteral("4 new mails from %1 in A-mail-000001.txt\n= A-mail-000001.txt -> 4\r\n")
+                    .arg(mailbox)
+                    .toUtf8()));
+            QCOMPARE(r.err.count(QStringLiteral("zorvik-join: ") + mailbox + QStringLiteral(", message ")), problems);
+            QCOMPARE(readData("A-mail-000001.txt"), mailboxFixture("A-mail-expected.txt"));
+            QVERIFY(readData("Zorvik.log").contains(QStringLiteral("4 new mails from %1").arg(mailbox).toUtf8()));
+        }
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.endsWith(QStringLiteral("message: A: 1 -> 4, B: 4 -> 1\n")));
+        QCOMPARE(dataFiles("*.html"), QStringList{QStringLiteral("czat-2005-01-03.html")});
+        QCOMPARE(readData("czat-2005-01-03.html"), mailboxFixture("czat-2005-01-03.html"));
+    }
+
+    void noNewMailRunsNoStage()
+    {
+        textfile::replaceFile(QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt")), mailboxFixture("Zorvik_MH.zvt"));
+        const QString mailbox = QStringLiteral(ZORVIK_MAILBOX_DATA "/maildir");
+        QCOMPARE(join({QStringLiteral("--mailbox"), mailbox}).exitCode, 0);
+        const QStringList before = dataFiles("*");
+        const Result r = join({QStringLiteral("--mailbox"), mailbox});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("No new mail in %1\n").arg(mailbox).toUtf8());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(dataFiles("*"), before);
+    }
+
+    void unreadableMailbox()
+    {
+        const Result r = join({QStringLiteral("--mailbox"), QStringLiteral("nothing.mbox")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err, QStringLiteral("zorvik-join: Cannot read mailbox nothing.mbox: no such file or directory\n"));
+        QCOMPARE(dataFiles("*"), (QStringList{QStringLiteral("A-chat.txt"), QStringLiteral("Zorvik.log")}));
+    }
+
+    void describeHeader()
+    {
+        const Result r = join(
+            {QStringLiteral("--describe-header"), QStringLiteral(ZORVIK_MAILBOX_DATA "/describe/polish.txt")}, false);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, mailboxFixture("describe/polish.zvt"));
+        QCOMPARE(r.err, QStringLiteral("described from 2 transcript mail(s); 0 other mail(s) passed over\n"));
+
+        textfile::replaceFile(inData(QStringLiteral("letter.txt")),
+                              "Subject: hello\r\nDate: 3 Jan 2005 20:15\r\n\r\nHi\r\n");
+        const Result none = join({QStringLiteral("--describe-header"), QStringLiteral("letter.txt")}, false);
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.out, QByteArray());
+        QCOMPARE(none.err, QStringLiteral("zorvik-join: cannot describe the mail header from letter.txt: no transcript "
+                                          "mail: no mail header with a date followed by lines ending with <br>\n"));
     }
 
     void filesDirectoryMustExist()

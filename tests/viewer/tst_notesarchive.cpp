@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+Q_DECLARE_METATYPE(viewer::Note)
+
 namespace {
 
 const QByteArray kImage("MZ\x90\x00 program image \x00\x01\x02 zvqm inside the image", 41);
@@ -69,6 +71,31 @@ private Q_SLOTS:
         QCOMPARE(r.notes.size(), 1);
         QCOMPARE(r.notes[0].title, title);
         QCOMPARE(r.notes[0].text, QByteArray("x\r\n"));
+    }
+
+    void writerMatchesTheLayout_data()
+    {
+        QTest::addColumn<QList<viewer::Note>>("notes");
+        QTest::newRow("seventeen-byte example") << QList<viewer::Note>{{"AB", "x\r\n"}};
+        QTest::newRow("none") << QList<viewer::Note>{};
+        QTest::newRow("empty title and text, longest title")
+            << QList<viewer::Note>{{"", ""}, {QByteArray(32767, 't'), "x\r\n"}, {"Z\xbf", "\xb9\r\n"}};
+    }
+    void writerMatchesTheLayout()
+    {
+        QFETCH(QList<viewer::Note>, notes);
+        QByteArray records;
+        for (const viewer::Note &note : notes)
+            records += record(note.title, note.text);
+        const QByteArray written = viewer::writeArchive(notes);
+        QCOMPARE(written, archive(records));
+        const viewer::ReadResult r = viewer::readArchive(kImage + written);
+        QVERIFY(r.ok());
+        QCOMPARE(r.notes.size(), notes.size());
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            QCOMPARE(r.notes[i].title, notes[i].title);
+            QCOMPARE(r.notes[i].text, notes[i].text);
+        }
     }
 
     void noMarker_data()

@@ -1,0 +1,563 @@
+#include "mailbox/DescribeHeader.h"
+
+#include "common/Cp1250.h"
+#include "common/Module1.h"
+#include "common/TextFile.h"
+#include "mailbox/HeaderCheck.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace mailbox {
+
+namespace {
+
+using textfile::CRLF;
+
+// ---- words as stage A to B takes them ----
+
+QList<QByteArray> stageWords(const QByteArray &text)
+{
+    Module1 m;
+    m.WordBuffer = text;
+    QList<QByteArray> words;
+    for (QByteArray w = NextWord(m); !w.isEmpty(); w = NextWord(m))
+        words.append(w);
+    return words;
+}
+
+bool isUtterance(const QByteArray &line)
+{
+    return line.endsWith("<br>");
+}
+
+bool startsWithBlank(const QByteArray &line)
+{
+    return !line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t');
+}
+
+QByteArray keyOf(const QByteArray &line)
+{
+    const qsizetype blank = line.indexOf(' ');
+    return blank < 0 ? line : line.left(blank);
+}
+
+// "Key: value" or "Key:": a first word ending with a colon, not a line of a transcript.
+bool isFieldLine(const QByteArray &line)
+{
+    if (line.isEmpty() || startsWithBlank(line) || isUtterance(line))
+        return false;
+    const QByteArray key = keyOf(line);
+    return key.size() >= 2 && key.endsWith(':') && !key.contains('<') && !key.contains('\t');
+}
+
+bool isKeyAlone(const QByteArray &line)
+{
+    return isFieldLine(line) && textfile::trimBlanks(line) == keyOf(line);
+}
+
+// ---- the words of a date ----
+
+enum class Form { English, Genitive, Nominative, Short, Count };
+
+const std::array<std::array<const char16_t *, 12>, 4> kMonthNames{{
+    {u"january", u"february", u"march", u"april", u"may", u"june", u"july", u"august", u"september", u"october",
+     u"november", u"december"},
+    {u"stycznia", u"lutego", u"marca", u"kwietnia", u"maja", u"czerwca", u"lipca", u"sierpnia", u"września",
+     u"października", u"listopada", u"grudnia"},
+    {u"styczeń", u"luty", u"marzec", u"kwiecień", u"maj", u"czerwiec", u"lipiec", u"sierpień", u"wrzesień",
+     u"październik", u"listopad", u"grudzień"},
+    {u"sty", u"lut", u"mar", u"kwi", u"maj", u"cze", u"lip", u"sie", u"wrz", u"paź", u"lis", u"gru"},
+}};
+
+// A month word: its bare name, the punctuation after it and the forms it belongs to
+// (English counts its three-letter abbreviations too, as stage A to B reads both).
+struct MonthWord {
+    QString bare;
+    QString suffix;
+    unsigned forms = 0; // bit per Form
+};
+
+std::optional<MonthWord> monthWord(const QByteArray &word)
+{
+    MonthWord w;
+    w.bare = cp1250::toUnicode(word);
+    if (w.bare.endsWith(QLatin1Char(',')) || w.bare.endsWith(QLatin1Char('.'))) {
+        w.suffix = w.bare.right(1);
+        w.bare.chop(1);
+    }
+    for (int form = 0; form < 4; ++form) {
+        for (const char16_t *name : kMonthNames[form]) {
+            const QString full = QString::fromUtf16(name);
+            const bool english = form == 0;
+            if (w.bare.compare(full, Qt::CaseInsensitive) == 0 ||
+                (english && w.bare.size() == 3 && full.startsWith(w.bare, Qt::CaseInsensitive)))
+                w.forms |= 1U << form;
+        }
+    }
+    // Stage A to B allows only a comma after an English month.
+    if ((w.forms & 1U) && w.suffix == QStringLiteral("."))
+        w.forms &= ~1U;
+    if (w.forms == 0)
+        return std::nullopt;
+    return w;
+}
+
+enum class Kind { Other, Year, Time, Month, Small, Clock12 };
+
+Kind kindOf(const QByteArray &word)
+{
+    static const QRegularExpression year(QStringLiteral("^[12]\\d{3},?$"));
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{1,2}(:\\d{1,2})?$"));
+    static const QRegularExpression small(QStringLiteral("^\\d{1,2},?$"));
+    static const QRegularExpression clock12(QStringLiteral("^([ap]\\.?m\\.?)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(word);
+    if (year.match(text).hasMatch())
+        return Kind::Year;
+    if (time.match(text).hasMatch())
+        return Kind::Time;
+    if (small.match(text).hasMatch()) {
+        const int n = text.left(2).remove(QLatin1Char(',')).toInt();
+        return n >= 1 && n <= 31 ? Kind::Small : Kind::Other;
+    }
+    if (clock12.match(text).hasMatch())
+        return Kind::Clock12;
+    return monthWord(word) ? Kind::Month : Kind::Other;
+}
+
+int smallValue(const QByteArray &word)
+{
+    return QByteArray(word).replace(',', "").toInt();
+}
+
+// Where the parts of a date stand among the words of one mail's date value.
+struct DateShape {
+    QList<Kind> kinds;
+    int year = -1, time = -1, month = -1;
+    QList<int> smalls;
+    bool clock12 = false;
+};
+
+std::optional<DateShape> dateShape(const QList<QByteArray> &words)
+{
+    DateShape s;
+    int years = 0, times = 0, months = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        const Kind k = kindOf(words.at(i));
+        s.kinds.append(k);
+        switch (k) {
+        case Kind::Year: s.year = i, ++years; break;
+        case Kind::Time: s.time = i, ++times; break;
+        case Kind::Month: s.month = i, ++months; break;
+        case Kind::Small: s.smalls.append(i); break;
+        case Kind::Clock12: s.clock12 = true; break;
+        case Kind::Other: break;
+        }
+    }
+    if (years != 1 || times != 1 || months > 1)
+        return std::nullopt;
+    if (months == 1 ? s.smalls.size() != 1 : s.smalls.size() != 2)
+        return std::nullopt;
+    return s;
+}
+
+// The date value a line gives: the words after its key, or those of the next line
+// when the key stands alone.
+struct DateValue {
+    QList<QByteArray> words;
+    bool onNextLine = false;
+};
+
+std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i)
+{
+    if (!isFieldLine(lines.at(i)))
+        return std::nullopt;
+    DateValue v;
+    v.words = stageWords(lines.at(i)).mid(1);
+    if (v.words.isEmpty()) {
+        if (i + 1 >= lines.size() || startsWithBlank(lines.at(i + 1)) || isUtterance(lines.at(i + 1)))
+            return std::nullopt;
+        v.words = stageWords(lines.at(i + 1));
+        v.onNextLine = true;
+    }
+    if (!dateShape(v.words))
+        return std::nullopt;
+    return v;
+}
+
+// ---- mails ----
+
+// A mail header block: [first, last] and the empty lines after it.
+struct Block {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    int blanksAfter = 0;
+    bool transcript = false;
+};
+
+QList<Block> headerBlocks(const QList<QByteArray> &lines)
+{
+    QList<Block> blocks;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (!isFieldLine(lines.at(i))) {
+            ++i;
+            continue;
+        }
+        Block b;
+        b.first = i;
+        bool dated = false;
+        while (i < lines.size()) {
+            const QByteArray &line = lines.at(i);
+            if (isFieldLine(line)) {
+                dated = dated || dateValueAt(lines, i).has_value();
+                if (isKeyAlone(line) && i + 1 < lines.size() && !lines.at(i + 1).isEmpty() &&
+                    !isFieldLine(lines.at(i + 1)) && !isUtterance(lines.at(i + 1)))
+                    ++i; // its value on the next line
+            } else if (!(startsWithBlank(line) && !textfile::trimBlanks(line).isEmpty() && !isUtterance(line))) {
+                break; // neither a field nor its folded continuation
+            }
+            b.last = i++;
+        }
+        if (!dated)
+            continue;
+        while (i < lines.size() && textfile::trimBlanks(lines.at(i)).isEmpty()) {
+            ++b.blanksAfter;
+            ++i;
+        }
+        blocks.append(b);
+    }
+    for (qsizetype k = 0; k < blocks.size(); ++k) {
+        const qsizetype end = k + 1 < blocks.size() ? blocks.at(k + 1).first : lines.size();
+        for (qsizetype j = blocks.at(k).last + 1; j < end && !blocks[k].transcript; ++j)
+            blocks[k].transcript = isUtterance(lines.at(j));
+    }
+    return blocks;
+}
+
+QString quoted(const QByteArray &line)
+{
+    return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
+}
+
+// ---- the description from one choice of start line ----
+
+struct Attempt {
+    joining::MailHeader header;
+    QString missing;
+};
+
+bool isDateKey(const QByteArray &key)
+{
+    static const QStringList known{QStringLiteral("date:"),    QStringLiteral("data:"),    QStringLiteral("sent:"),
+                                   QStringLiteral("wysłano:"), QStringLiteral("wysłany:"), QStringLiteral("datum:")};
+    return known.contains(cp1250::toUnicode(key).toLower());
+}
+
+// The month block from the month words the mails show; empty names for English or numbers.
+std::optional<std::array<QByteArray, 13>> monthNames(const QList<QByteArray> &shown, bool &english, QString &missing)
+{
+    unsigned forms = (1U << 4) - 1;
+    QString suffix;
+    int letterCase = -1; // 0 lower, 1 capitalised, 2 upper
+    QStringList bare;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const MonthWord w = *monthWord(shown.at(i));
+        forms &= w.forms;
+        if (i == 0)
+            suffix = w.suffix;
+        else if (w.suffix != suffix)
+            forms &= 1U; // only English tolerates a comma here and there
+        bare.append(w.bare);
+        const int c = w.bare == w.bare.toLower()                                     ? 0
+                      : w.bare == w.bare.toUpper()                                   ? 2
+                      : w.bare == w.bare.left(1).toUpper() + w.bare.mid(1).toLower() ? 1
+                                                                                     : 3;
+        if (letterCase == -1 || letterCase == c)
+            letterCase = c;
+        else
+            letterCase = 3;
+    }
+    if (forms == 1U) {
+        english = true;
+        return std::array<QByteArray, 13>{};
+    }
+    bare.removeDuplicates();
+    if (forms == 0) {
+        missing = QStringLiteral("the month words (") + bare.join(QStringLiteral(", ")) +
+                  QStringLiteral(") are not all of one form of month names");
+        return std::nullopt;
+    }
+    if ((forms & (forms - 1)) != 0) {
+        missing = QStringLiteral("the month words (") + bare.join(QStringLiteral(", ")) +
+                  QStringLiteral(") fit more than one form of month names; a mail of another month would decide");
+        return std::nullopt;
+    }
+    if (letterCase == 3) {
+        missing = QStringLiteral("the month words (") + bare.join(QStringLiteral(", ")) +
+                  QStringLiteral(") are written in different letter cases");
+        return std::nullopt;
+    }
+    int form = 0;
+    while (!(forms & (1U << form)))
+        ++form;
+    std::array<QByteArray, 13> names;
+    for (int k = 0; k < 12; ++k) {
+        QString name = QString::fromUtf16(kMonthNames[form][k]);
+        if (letterCase == 1)
+            name = name.left(1).toUpper() + name.mid(1);
+        else if (letterCase == 2)
+            name = name.toUpper();
+        names[k + 1] = cp1250::fromUnicode(name + suffix);
+    }
+    english = false;
+    return names;
+}
+
+// The date key, sequence and month names from the date values of every mail.
+bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QString &missing)
+{
+    QList<DateShape> shapes;
+    for (const DateValue &v : values)
+        shapes.append(*dateShape(v.words));
+    const DateShape &first = shapes.first();
+    for (const DateShape &s : shapes) {
+        if (s.year != first.year || s.time != first.time || s.month != first.month || s.smalls != first.smalls) {
+            missing = QStringLiteral("the dates of the mails are written in different layouts");
+            return false;
+        }
+        if (s.clock12 || s.kinds.value(s.time + 1) == Kind::Clock12) {
+            missing = QStringLiteral("the dates use a 12-hour clock (AM/PM), which stage A to B cannot read");
+            return false;
+        }
+    }
+    int day = -1, month = first.month;
+    if (month >= 0) {
+        day = first.smalls.first();
+    } else {
+        const int a = first.smalls.at(0), b = first.smalls.at(1);
+        bool aDay = false, bDay = false;
+        for (const DateValue &v : values) {
+            aDay = aDay || smallValue(v.words.at(a)) > 12;
+            bDay = bDay || smallValue(v.words.at(b)) > 12;
+        }
+        if (aDay == bDay) {
+            missing = aDay ? QStringLiteral("the numeric dates have no word that is always a month")
+                           : QStringLiteral("the numeric dates cannot tell the day from the month: no mail "
+                                            "shows a day above 12");
+            return false;
+        }
+        day = aDay ? a : b;
+        month = aDay ? b : a;
+    }
+    const int length = std::max({first.year, first.time, month, day}) + 1;
+    QByteArray sequence(length, '0');
+    sequence[first.year] = '1';
+    sequence[month] = '2';
+    sequence[day] = '3';
+    sequence[first.time] = '4';
+    h.DateSequence = sequence;
+
+    h.MonthsGiven = false;
+    if (first.month >= 0) {
+        QList<QByteArray> shown;
+        for (const DateValue &v : values)
+            shown.append(v.words.at(first.month));
+        bool english = false;
+        const auto names = monthNames(shown, english, missing);
+        if (!names)
+            return false;
+        if (!english) {
+            h.MonthsGiven = true;
+            h.MonthNames = *names;
+        }
+    }
+    return true;
+}
+
+// The description when the mails start at the lines starts (one per transcript mail).
+Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts)
+{
+    Attempt a;
+    joining::MailHeader &h = a.header;
+    h.HeaderLines.append(lines.at(starts.first()));
+
+    // The lines after the start, position by position, must have the same shape in every mail.
+    const Block &b0 = mails.first();
+    const qsizetype count = b0.last - starts.first();
+    for (qsizetype k = 0; k < mails.size(); ++k) {
+        if (mails.at(k).last - starts.at(k) != count) {
+            a.missing = QStringLiteral("the headers of the transcript mails differ in length after ") +
+                        quoted(h.HeaderLines.first());
+            return a;
+        }
+    }
+    std::optional<qsizetype> dateAt; // offset from the start
+    QList<DateValue> dates;
+    for (qsizetype off = 1; off <= count; ++off) {
+        const QByteArray &line0 = lines.at(starts.first() + off);
+        QList<std::optional<DateValue>> values;
+        for (qsizetype k = 0; k < mails.size(); ++k)
+            values.append(dateValueAt(lines, starts.at(k) + off));
+        const bool allDates = std::all_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); });
+        if (allDates &&
+            (!dateAt || (!isDateKey(keyOf(lines.at(starts.first() + *dateAt))) && isDateKey(keyOf(line0))))) {
+            dateAt = off;
+            dates.clear();
+            for (const auto &v : values)
+                dates.append(*v);
+        }
+    }
+    if (!dateAt) {
+        a.missing = QStringLiteral("no header line after ") + quoted(h.HeaderLines.first()) +
+                    QStringLiteral(" holds a date in every transcript mail");
+        return a;
+    }
+    h.DateKey = keyOf(lines.at(starts.first() + *dateAt));
+    if (!describeDate(dates, h, a.missing))
+        return a;
+
+    for (qsizetype off = 1; off <= count; ++off) {
+        QList<QByteArray> atOffset;
+        for (qsizetype k = 0; k < mails.size(); ++k)
+            atOffset.append(lines.at(starts.at(k) + off));
+        const QByteArray &line0 = atOffset.first();
+        QByteArray described;
+        if (isFieldLine(line0)) {
+            described = keyOf(line0);
+        } else if (off == *dateAt + 1 && dates.first().onNextLine) {
+            continue; // the date's value takes no line of its own
+        } else {
+            // A folded continuation or a value on its own line: what every mail's line begins with.
+            described = line0;
+            for (const QByteArray &l : atOffset) {
+                qsizetype n = 0;
+                while (n < described.size() && n < l.size() && described.at(n) == l.at(n))
+                    ++n;
+                described.truncate(n);
+            }
+            if (startsWithBlank(line0))
+                described = described.left(1);
+        }
+        for (qsizetype k = 0; k < atOffset.size(); ++k) {
+            if (described.isEmpty() || !atOffset.at(k).startsWith(described)) {
+                a.missing = QStringLiteral("the headers of the transcript mails differ: ") + quoted(line0) +
+                            QStringLiteral(" in one mail, ") + quoted(atOffset.at(k)) + QStringLiteral(" in another");
+                return a;
+            }
+        }
+        h.HeaderLines.append(described);
+    }
+    int blanks = b0.blanksAfter;
+    for (const Block &b : mails)
+        blanks = std::min(blanks, b.blanksAfter);
+    for (int i = 0; i < blanks; ++i)
+        h.HeaderLines.append(QByteArray());
+    h.HeaderCount = static_cast<int>(h.HeaderLines.size());
+
+    // Read every mail with the description as stage A to B will.
+    for (qsizetype k = 0; k < mails.size(); ++k) {
+        const HeaderReading r = readHeader(h, lines, starts.at(k));
+        if (!r.when) {
+            a.missing = QStringLiteral("the description would not read the mail at line ") +
+                        QString::number(starts.at(k) + 1) + QStringLiteral(": ") + r.problem;
+            h.HeaderCount = 0;
+            return a;
+        }
+    }
+    return a;
+}
+
+QByteArray mhText(const joining::MailHeader &h)
+{
+    QByteArray out = h.DateKey + ' ' + h.DateSequence + CRLF;
+    if (h.MonthsGiven) {
+        for (int k = 1; k <= 12; ++k)
+            out += h.MonthNames[k] + CRLF;
+    }
+    out += CRLF;
+    for (const QByteArray &line : h.HeaderLines)
+        out += line + CRLF;
+    return out;
+}
+
+} // namespace
+
+Description describeHeader(const QList<QByteArray> &lines)
+{
+    Description d;
+    QList<Block> mails;
+    for (const Block &b : headerBlocks(lines)) {
+        if (b.transcript)
+            mails.append(b);
+        else
+            ++d.others;
+    }
+    d.mails = static_cast<int>(mails.size());
+    if (mails.isEmpty()) {
+        d.missing = QStringLiteral("no transcript mail: no mail header with a date followed by lines ending "
+                                   "with <br>");
+        return d;
+    }
+
+    // A start line is a line of the first mail's header that every transcript mail's
+    // header holds once, that stands nowhere else in the file, and that is no date.
+    QHash<QByteArray, int> occurrences;
+    for (const QByteArray &line : lines)
+        ++occurrences[line];
+    struct Candidate {
+        QList<qsizetype> starts;
+        bool digits;
+    };
+    QList<Candidate> candidates;
+    const Block &b0 = mails.first();
+    for (qsizetype i = b0.first; i < b0.last; ++i) {
+        const QByteArray &line = lines.at(i);
+        if (!isFieldLine(line) || occurrences.value(line) != mails.size() || dateValueAt(lines, i))
+            continue;
+        Candidate c;
+        for (const Block &b : mails) {
+            for (qsizetype j = b.first; j <= b.last; ++j) {
+                if (lines.at(j) == line) {
+                    c.starts.append(j);
+                    break;
+                }
+            }
+        }
+        if (c.starts.size() != mails.size())
+            continue;
+        c.digits = std::any_of(line.begin(), line.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        candidates.append(c);
+    }
+    // A line without digits is the likelier one to stay the same in later mails.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return !a.digits && b.digits; });
+    if (candidates.isEmpty()) {
+        d.missing = QStringLiteral("no header line is the same in every transcript mail and found nowhere else "
+                                   "in the file, to start each mail");
+        return d;
+    }
+    for (const Candidate &c : std::as_const(candidates)) {
+        const Attempt a = describeFrom(lines, mails, c.starts);
+        if (a.missing.isEmpty()) {
+            d.mh = mhText(a.header);
+            return d;
+        }
+        if (d.missing.isEmpty())
+            d.missing = a.missing;
+    }
+    return d;
+}
+
+void storeDescription(const QString &mhPath, const QByteArray &mh)
+{
+    if (textfile::exists(mhPath))
+        textfile::replaceFile(mhPath + QStringLiteral(".bak"), textfile::readAll(mhPath));
+    textfile::replaceFile(mhPath, mh);
+}
+
+} // namespace mailbox

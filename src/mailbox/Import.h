@@ -1,0 +1,60 @@
+#pragma once
+// Importing transcript mails from a mailbox into one new A file of the data directory.
+//
+// A message is a transcript mail when one of its header fields, written
+// "Name: value" (value unfolded, encoded words decoded, as Windows-1250), equals the
+// mail start line of the description, every character counted. Each is written as
+// stage A to B reads a saved mail: the start line; one line for each later header
+// line of the description (an empty one gives an empty line, any other the
+// message's field of the name before its first colon, "Name: value", or the
+// description's line itself when the message has no such field); then the message's
+// text. A transcript mail whose header the description would not read (another field
+// value, no readable date) is reported and not kept, so that it neither stops stage
+// A to B in the middle of the file nor counts as imported.
+//
+// The mails imported are remembered by Message-ID (or a digest of a message without
+// one) in kImportedMailsFile in the data directory, so each is imported once. The A
+// file and the remembered list are written only when the whole mailbox has been read:
+// a failure or a cancel leaves no file behind and changes nothing.
+#include "joining/MailHeader.h"
+#include "mailbox/MailboxReader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mailbox {
+
+extern const QString kImportedMailsFile;
+// New A files are "A-mail-", a six-digit running number and ".txt", so that each
+// import sorts after the earlier ones.
+extern const QString kImportPrefix;
+
+struct ImportResult {
+    QString aFile;        // the new A file's name in the data directory; empty when none was written
+    int imported = 0;     // transcript mails written to it
+    int known = 0;        // transcript mails imported by an earlier run
+    QStringList problems; // messages passed over: the mailbox, the position and the reason
+    bool cancelled = false;
+    QString failure; // the mailbox or a file could not be read or written; nothing kept
+    // One line for the user: what was imported, or why nothing was.
+    QString summary(const QString &mailboxPath) const;
+    // The summary and each problem on a line of its own (lines separated by CR LF).
+    QString report(const QString &mailboxPath) const;
+};
+
+ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
+                         const ProgressCallback &progress = {});
+
+// The first message of the mailbox whose text holds an utterance (a line ending with
+// "<br>"), written as a mail program saves it: every header field "Name: value", an
+// empty line, the text. nullopt, with the reason, when there is none or the mailbox
+// cannot be read.
+std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QString &problem);
+
+// The text a transcript mail gets in the A file, lines ended by CR LF; empty, with the
+// problem, when its text cannot be decoded or the description would not read its header.
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem);
+
+} // namespace mailbox

@@ -1,0 +1,18 @@
+#pragma once
+// The File menu's "Import Mails..." and "Describe Mail Header..." commands.
+#include "common/Module1.h"
+#include "common/Platform.h"
+
+#include <QString>
+
+class QWidget;
+
+// Asks for the mailbox (offering the remembered one), imports its new transcript
+// mails with a progress dialog that can cancel, reports what happened in a message
+// box and the log, and returns the new A file's name (empty when none was made).
+QString ImportMails(Module1 &m, Platform &platform, QWidget *parent);
+
+// Asks for a saved mail file or a mailbox (whose first transcript mail is read),
+// shows the proposed description beside the mail, and on OK stores it at MHPath,
+// the previous file kept as MHPath followed by ".bak".
+void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent);

@@ -1,0 +1,132 @@
+// The mail header description found from saved mails: stage A to B reads each sample
+// under the description exactly as under a description written by hand, and a file
+// that does not show enough gets no description.
+#include "joining/Joining.h"
+#include "joining/JoiningFixture.h"
+#include "joining/MailHeader.h"
+#include "mailbox/DescribeHeader.h"
+
+#include <QtTest>
+
+using namespace mailbox;
+
+class TestDescribeHeader : public QObject {
+    Q_OBJECT
+    JoiningFixture f;
+
+    // Stage A to B on the sample under an MH: its report and every piece file.
+    QByteArray joinUnder(const QByteArray &mh, const QString &sample)
+    {
+        f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
+        for (const QString &piece : f.dataFiles(QStringLiteral("B-*")))
+            QFile::remove(piece);
+        const QString name = QStringLiteral("A-") + sample;
+        f.writeData(name, JoiningFixture::fixture(QStringLiteral("describe/") + sample));
+        joining::StageIO io;
+        io.text = "1 " + name.toLatin1() + "\r\n";
+        if (joining::RunA(f.m, *f.platform, io))
+            return "stopped: " + io.message.toUtf8();
+        QByteArray all = io.text;
+        for (const QString &piece : f.dataFiles(QStringLiteral("B-*")))
+            all += "== " + piece.toLatin1() + "\r\n" + f.readData(piece);
+        return all;
+    }
+
+    joining::MailHeader load(const QByteArray &mh)
+    {
+        f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), mh);
+        joining::MailHeader h;
+        joining::LoadMailHeader(f.m, *f.platform, h);
+        return h;
+    }
+
+private Q_SLOTS:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void describesTheSamples_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("others");
+        QTest::newRow("English, after a personal letter") << QStringLiteral("english") << 2 << 1;
+        QTest::newRow("long English form") << QStringLiteral("long-english") << 2 << 0;
+        QTest::newRow("Polish genitive months") << QStringLiteral("polish") << 2 << 0;
+        QTest::newRow("date on the line after its key") << QStringLiteral("next-line") << 2 << 0;
+        QTest::newRow("numeric date") << QStringLiteral("numeric") << 2 << 0;
+        QTest::newRow("Polish nominative capitals") << QStringLiteral("nominative") << 2 << 0;
+    }
+    void describesTheSamples()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, pieces);
+        QFETCH(int, others);
+        const QString saved = sample + QStringLiteral(".txt");
+        const Description d =
+            describeHeader(textfile::splitLines(JoiningFixture::fixture(QStringLiteral("describe/") + saved)));
+        QCOMPARE(d.missing, QString());
+        QCOMPARE(d.mails, pieces);
+        QCOMPARE(d.others, others);
+
+        const QByteArray byHand =
+            JoiningFixture::fixture(QStringLiteral("describe/") + sample + QStringLiteral(".zvt"));
+        const QByteArray joinByHand = joinUnder(byHand, saved);
+        QVERIFY2(!joinByHand.startsWith("stopped"), joinByHand.constData());
+        QCOMPARE(f.dataFiles(QStringLiteral("B-*")).size(), pieces);
+        QCOMPARE(joinUnder(d.mh, saved), joinByHand);
+
+        // The month names the mails do not show are completed in the same form.
+        const joining::MailHeader described = load(d.mh);
+        const joining::MailHeader hand = load(byHand);
+        QCOMPARE(described.MonthsGiven, hand.MonthsGiven);
+        for (int k = 1; k <= 12; ++k)
+            QCOMPARE(described.MonthNames[k], hand.MonthNames[k]);
+        QVERIFY(f.platform->messages.isEmpty());
+    }
+
+    void saysWhatIsMissing_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no transcript mail")
+            << crlfLines({"Subject: hello", "Date: Mon, 3 Jan 2005 20:15:07 +0100", "", "See you."})
+            << QStringLiteral("no transcript mail: no mail header with a date followed by lines ending with <br>");
+        QTest::newRow("day or month")
+            << crlfLines({"Subject: chat", "Date: 03 01 2005 20:15", "", "a<br>", "Subject: chat",
+                          "Date: 04 01 2005 20:15", "", "b<br>"})
+            << QStringLiteral("the numeric dates cannot tell the day from the month: no mail shows a day above 12");
+        QTest::newRow("English or Polish abbreviation")
+            << crlfLines({"Subject: chat", "Date: 3 mar 2005 20:15", "", "a<br>"})
+            << QStringLiteral("the month words (mar) fit more than one form of month names; a mail of another "
+                              "month would decide");
+        QTest::newRow("12-hour clock")
+            << crlfLines({"Subject: chat", "Sent: Monday, January 3, 2005 8:15 PM", "", "a<br>"})
+            << QStringLiteral("the dates use a 12-hour clock (AM/PM), which stage A to B cannot read");
+        QTest::newRow("headers of two shapes")
+            << crlfLines({"Subject: chat", "Date: 3 Jan 2005 20:15", "To: me", "", "a<br>", "Subject: chat",
+                          "Date: 4 Jan 2005 20:15", "Cc: you", "", "b<br>"})
+            << QStringLiteral("the headers of the transcript mails differ: \"To: me\" in one mail, \"Cc: you\" in "
+                              "another");
+        QTest::newRow("no shared line")
+            << crlfLines({"Subject: chat one", "Date: 3 Jan 2005 20:15", "", "a<br>", "Subject: chat two",
+                          "Date: 4 Jan 2005 20:15", "", "b<br>"})
+            << QStringLiteral("no header line is the same in every transcript mail and found nowhere else in the "
+                              "file, to start each mail");
+        QTest::newRow("start line also in a letter")
+            << crlfLines({"From: chat", "Date: 2 Jan 2005 10:00", "", "hello", "From: chat", "Date: 3 Jan 2005 20:15",
+                          "", "a<br>"})
+            << QStringLiteral("no header line is the same in every transcript mail and found nowhere else in the "
+                              "file, to start each mail");
+    }
+    void saysWhatIsMissing()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, missing);
+        const Description d = describeHeader(textfile::splitLines(saved));
+        QCOMPARE(d.missing, missing);
+        QCOMPARE(d.mh, QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDescribeHeader)
+#include "tst_describeheader.moc"
