@@ -603,6 +603,7 @@ private Q_SLOTS:
         // The mark is the highlight colour along the edge.
         const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
         QCOMPARE(with.pixelColor(with.width() / 2, 1), highlight);
+    }
 
     // An X keyboard sends an Alt+letter press with the letter as its text ("x" for
     // Alt+X), where QTest::keyClick may send none; the key events here carry the text
