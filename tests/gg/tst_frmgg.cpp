@@ -290,7 +290,7 @@ private Q_SLOTS:
                 QTest::mouseClick(window(w).cmdOK, Qt::LeftButton);
             });
             createG();
-            QVERIFY(platform_.messages.isEmpty());
+            QCOMPARE(platform_.messages.size(), run - 1); // the second run asks to overwrite the page only
             QCOMPARE(platform_.modalWindows.size(), run);
             QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
             QCOMPARE(loads_.size(), run);
