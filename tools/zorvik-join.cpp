@@ -348,7 +348,7 @@ int main(int argc, char *argv[])
         printReport(io);
         stopped = !io.finished;
         // The one-click run shows both stages' messages.
-        message = runA ? QStringLiteral("A: ") + message + QStringLiteral(", B: ") + io.message : io.message;
+        message = runA ? joining::OneClickMessage(message, io) : io.message;
     }
     printErr(QStringLiteral("message: ") + message + QLatin1Char('\n'));
     return stopped ? 1 : 0;

@@ -29,6 +29,9 @@ struct Module1 {
     // Header ids of the transcript header menu, index = menu entry index.
     // The menu captions are "T&H - " + id.
     QStringList THIds{QStringLiteral("czat")};
+    // The file of each entry in FilesDir, as it is written on disk (the listing
+    // ignores letter case); empty where the entry has no file found.
+    QStringList THFiles;
     QString ChosenFile;
     QString ChooserPattern;
     QString EditPath;

@@ -34,36 +34,51 @@ QString toWidget(const QByteArray &bytes)
     return out;
 }
 
+namespace {
+// Appends the bytes of the character at i (with the one after it, where the two
+// count as one) and returns the index of the next character.
+qsizetype appendOne(QByteArray &out, const QString &text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    const char16_t u = text[i].unicode();
+    switch (u) {
+    case u'\n':
+    case 0x2028:
+    case 0x2029: out.append("\r\n", 2); return i + 1;
+    case u'\r':
+        // A pasted CR LF counts once.
+        out.append("\r\n", 2);
+        return i + 1 < n && text[i + 1] == QLatin1Char('\n') ? i + 2 : i + 1;
+    case kLfSymbol: out.append('\n'); return i + 1;
+    case kCrSymbol: out.append('\r'); return i + 1;
+    case kNulSymbol: out.append('\0'); return i + 1;
+    default: break;
+    }
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+        cp1250::appendEncoded(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+        return i + 2;
+    }
+    cp1250::appendEncoded(out, u);
+    return i + 1;
+}
+} // namespace
+
 QByteArray fromWidget(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size() + text.size() / 32);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        switch (u) {
-        case u'\n':
-        case 0x2028:
-        case 0x2029: out.append("\r\n", 2); continue;
-        case u'\r':
-            // A pasted CR LF counts once.
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out.append("\r\n", 2);
-            continue;
-        case kLfSymbol: out.append('\n'); continue;
-        case kCrSymbol: out.append('\r'); continue;
-        case kNulSymbol: out.append('\0'); continue;
-        default: break;
-        }
-        char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-            ++i;
-        }
-        cp1250::appendEncoded(out, cp);
-    }
+    for (qsizetype i = 0; i < text.size();)
+        i = appendOne(out, text, i);
     return out;
+}
+
+qsizetype widgetPosition(const QString &text, qsizetype byteOffset)
+{
+    QByteArray bytes;
+    qsizetype i = 0;
+    while (i < text.size() && bytes.size() < byteOffset)
+        i = appendOne(bytes, text, i);
+    return i;
 }
 
 } // namespace widgettext

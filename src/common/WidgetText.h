@@ -15,6 +15,11 @@ namespace widgettext {
 QString toWidget(const QByteArray &bytes);
 QByteArray fromWidget(const QString &text);
 
+// The position in text where the bytes of fromWidget(text) reach byteOffset: a
+// place found in the bytes, as a place in the box (a letter Windows-1250 cannot
+// hold is one character in the box but a reference of several bytes).
+qsizetype widgetPosition(const QString &text, qsizetype byteOffset);
+
 // Single-line texts (labels, titles): plain Windows-1250 decoding.
 inline QString toLabel(const QByteArray &bytes)
 {

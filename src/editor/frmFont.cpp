@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QToolButton>
 
 #include <algorithm>
@@ -85,15 +87,29 @@ frmFont::frmFont(frmMain &main, Platform &platform) : QDialog(&main), main_(main
     const QFont font = main_.txtA[main_.CST]->font();
     lstBi->setCurrentRow((font.italic() ? 1 : 0) + (font.bold() ? 2 : 0));
     txtCharset->setText(QString::number(main_.fontCharset(main_.CST)));
-    QStringList families = QFontDatabase::families();
-    std::stable_sort(families.begin(), families.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    lstA->addItems(families);
+    lstA->addItems(screenFaces(QFontDatabase::families()));
     for (int i = 0; i < lstA->count(); ++i) {
         if (lstA->item(i)->text() == font.family())
             lstA->setCurrentRow(i);
     }
     main_.imgFont->show();
+}
+
+QStringList frmFont::screenFaces(const QStringList &families)
+{
+    static const QRegularExpression foundryTag(QStringLiteral(" \\[[^\\]]*\\]$"));
+    QStringList faces;
+    QSet<QString> seen;
+    for (QString family : families) {
+        family.remove(foundryTag);
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            faces.append(family);
+        }
+    }
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return faces;
 }
 
 double frmFont::leadingNumber(const QString &text)

@@ -25,6 +25,12 @@ public:
     // fraction taken to the nearest whole number, 0 when no number begins it.
     static double leadingNumber(const QString &text);
 
+    // The face names of the font families the screen offers: each once, under its
+    // plain name (the database tags a family that several foundries make, as in
+    // "Nimbus Sans [urw]", which no stored face name would equal), sorted without
+    // regard to letter case.
+    static QStringList screenFaces(const QStringList &families);
+
     QListWidget *lstBi;
     QToolButton *Image1;
     QPushButton *cmdOK;

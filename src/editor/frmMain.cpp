@@ -492,6 +492,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
                 static_cast<QPlainTextEdit *>(watched)->insertPlainText(QString(cp1250::toUnicode(uchar(byte))));
             return true;
         }
+        // An X keyboard sends Alt+X with the text "x", which the box would type: an
+        // Alt key the table does not map types nothing (a shortcut on it still acts,
+        // having had the key before this press).
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (event->type() == QEvent::KeyPress && (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) &&
+            !key->text().isEmpty())
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -14,11 +14,6 @@
 #include <cstring>
 
 namespace {
-QString title()
-{
-    return QStringLiteral("Zorvik");
-}
-
 QString forDisplay(QString text)
 {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -28,7 +23,7 @@ QString forDisplay(QString text)
 Platform::Answer DesktopPlatform::messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(title());
+    box.setWindowTitle(title_);
     box.setText(forDisplay(text));
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -60,7 +55,7 @@ Platform::Answer DesktopPlatform::messageBox(const QString &text, Icon icon, But
 QString DesktopPlatform::inputBox(const QString &prompt, const QString &defaultAnswer)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title(), forDisplay(prompt),
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title_, forDisplay(prompt),
                                                  QLineEdit::Normal, defaultAnswer, &ok);
     return ok ? answer : QString();
 }

@@ -3,8 +3,15 @@
 // windows, the system clock and locale, and detached processes.
 #include "common/Platform.h"
 
+#include <QString>
+
+#include <utility>
+
 class DesktopPlatform final : public Platform {
 public:
+    // title: the caption of the message and input boxes, the program's name.
+    explicit DesktopPlatform(QString title = QStringLiteral("Zorvik")) : title_(std::move(title)) {}
+
     Answer messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
     QString inputBox(const QString &prompt, const QString &defaultAnswer) override;
     void beep() override;
@@ -13,4 +20,7 @@ public:
     QLocale locale() override;
     bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
     bool openUrl(const QUrl &url) override;
+
+private:
+    QString title_;
 };

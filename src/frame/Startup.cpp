@@ -107,6 +107,9 @@ void SetDirAndFiles(Module1 &m, Platform &platform, const QString &argument, con
         // message comes once it is the current directory.
         const bool made = m.DocPath.isEmpty() && !QFileInfo::exists(directory) && QDir().mkdir(directory);
         if (!QDir::setCurrent(directory)) {
+            // The name meant a file of that folder: the one of that name here is
+            // another page, which the editor must neither show nor overwrite.
+            m.DocPath.clear();
             platform.messageBox(QStringLiteral("Cannot enter the directory:\n") + directory +
                                     QStringLiteral("\nFiles will be written to:\n") + formats::currentDirText(),
                                 Platform::Icon::Warning, Platform::Buttons::Ok);

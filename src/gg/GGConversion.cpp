@@ -1,5 +1,6 @@
 #include "gg/GGConversion.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace gg {
@@ -12,7 +13,8 @@ QByteArray FirstWord(const QByteArray &line)
 
 QByteArray LoadFile(const QString &inputPath)
 {
-    if (!textfile::exists(inputPath))
+    // A directory, a device or a pipe holds no conversation: it counts as missing.
+    if (!QFileInfo(inputPath).isFile())
         return {};
     textfile::LineReader input(inputPath);
     QByteArray list;

@@ -37,7 +37,8 @@ QByteArray FirstWord(const QByteArray &line);
 
 // The probable speakers of the input: the first words of its odd-numbered lines,
 // each once, in the order of first appearance, each followed by CR LF. A missing
-// input gives an empty list. Throws textfile::FileFailure when it cannot be read.
+// input, or a name that is not a regular file, gives an empty list. Throws
+// textfile::FileFailure when it cannot be read.
 QByteArray LoadFile(const QString &inputPath);
 
 // Adds a row for a non-empty list line: "name" alone, or "name" blanks "alias"

@@ -6,6 +6,7 @@
 #include "common/Twips.h"
 #include "common/WidgetText.h"
 #include "editor/frmFile.h"
+#include "frame/KeepOpen.h"
 #include "frame/Reports.h"
 
 #include <QKeyEvent>
@@ -28,6 +29,8 @@ frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent),
     setObjectName(QStringLiteral("frmGG"));
     setWindowTitle(QStringLiteral("Convert from GG"));
     look::setBackColor(this, look::kOrange);
+    // Closing by mistake would lose the edited names and aliases.
+    look::ignoreEscape(this);
 
     lblFile = new ClickableLabel(this);
     lblFile->setObjectName(QStringLiteral("lblFile"));
@@ -46,7 +49,10 @@ frmGG::frmGG(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent),
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setAutoDefault(false);
-    cmdOK->setStyleSheet(QStringLiteral("QPushButton { background-color: #c0ffc0; }"));
+    // A style sheet that gives only the colour leaves the style to shade it; with a
+    // border of its own the face stays one plain colour, raised and pressed in.
+    cmdOK->setStyleSheet(QStringLiteral("QPushButton { background-color: #c0ffc0; border: 2px outset #c0ffc0; }"
+                                        "QPushButton:pressed { border-style: inset; }"));
     QFont okFont = look::designFont(QStringLiteral("MS Sans Serif"), 9.6, QFont::SansSerif);
     okFont.setBold(true);
     cmdOK->setFont(okFont);

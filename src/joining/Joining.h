@@ -29,10 +29,17 @@ struct StageIO {
     // "No such file ": the name to select in the list text (0-based, in characters).
     qsizetype selectStart = -1;
     qsizetype selectLength = 0;
-    bool finished = false;     // the stage ran to its end (labels change colour)
+    bool finished = false;     // the stage ran to its end
     bool listAccepted = false; // the stage got past its file list and began its work
+    bool failed = false;       // the stage stopped on a failure it reported
+    // The text is this stage's report, whole or up to a failure: the letters'
+    // colours move on to the next stage.
+    bool showsReport = false;
     // Called with a file name while it is being worked on, so the window can show it.
     std::function<void(const QString &)> progress;
+    // Called before the stage shows a message box, so that the window behind the
+    // box already shows the text, the message and the colours the box speaks of.
+    std::function<void(const StageIO &)> beforeBox;
 };
 
 // Stage A to B. Returns true when the stage must stop (nothing to do or a failure).
@@ -46,5 +53,10 @@ struct JoinChoices {
 
 // Stage B to C. Fills state.PageCount and state.LastPage when it runs.
 void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices &choices, StageIO &io);
+
+// The message of a one-click run after both stages: "A: " stage A's message,
+// ", B: " and stage B's, or "stopped" when stage B stopped on a failure (its
+// message line would still hold stage A's counts).
+QString OneClickMessage(const QString &stageA, const StageIO &stageB);
 
 } // namespace joining

@@ -44,6 +44,9 @@ private:
     void openPiece(const MailDateTime &when);
     void finishPiece();
     void dropUnfinishedPiece();
+    // "files -> pieces" for the A files whose reports are in the text so far.
+    QString countsMessage() const;
+    void showBeforeBox();
 
     Module1 &m_;
     Platform &platform_;
@@ -61,7 +64,19 @@ private:
     QString pieceInProgress_; // the piece file being created or written, for a failure report
     qsizetype reportBeforePiece_ = 0;
     int piecesOfFile_ = 0;
+    int filesReported_ = 0;
 };
+
+QString StageA::countsMessage() const
+{
+    return QString::number(filesReported_) + QStringLiteral(" -> ") + QString::number(BCount);
+}
+
+void StageA::showBeforeBox()
+{
+    if (io_.beforeBox)
+        io_.beforeBox(io_);
+}
 
 bool StageA::readLine(QByteArray &line)
 {
@@ -248,9 +263,15 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
         dropUnfinishedPiece();
     Report.prepend("= " + LocalFileName + " -> " + QByteArray::number(piecesOfFile_) + CRLF);
     if (!ok) {
+        // The box now shows the reports up to this file: the message line and the
+        // letters say so before the failure is reported.
         io_.text += Report + CRLF;
         io_.textChanged = true;
+        io_.message = countsMessage();
+        io_.showsReport = true;
+        io_.failed = true;
         frame::WriteLog(m_, platform_, Report);
+        showBeforeBox();
         frame::ReportError(m_, platform_, QStringLiteral("A -> B: ") + localName(LocalFileName), writing, *failure);
     }
     return ok;
@@ -267,6 +288,7 @@ bool StageA::RunA()
         } catch (const textfile::FileFailure &) {
             return true;
         }
+        showBeforeBox();
         frame::ReportProblem(m_, platform_, QStringLiteral("Mail Header File Problem"), m_.MHPath);
         frame::WriteLog(m_, platform_, whole);
         return true;
@@ -281,14 +303,17 @@ bool StageA::RunA()
     for (const QByteArray &name : std::as_const(lstB_)) {
         if (io_.progress)
             io_.progress(localName(name));
+        ++filesReported_;
         if (!RunA_OneFile(name))
             return true;
         io_.text += Report + CRLF;
         frame::WriteLog(m_, platform_, Report);
     }
     io_.finished = true;
-    io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(BCount);
+    io_.showsReport = true;
+    io_.message = countsMessage();
     if (BCount == 0) {
+        showBeforeBox();
         frame::ReportProblem(m_, platform_, QStringLiteral("No output B files, Problem with Header File?"),
                              QStringLiteral("First line = ") + cp1250::toUnicode(header_.HeaderLines.at(0)));
         return true;

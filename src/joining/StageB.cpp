@@ -250,6 +250,7 @@ bool StageB::refuseShortNames()
     for (const QByteArray &name : std::as_const(lstB_)) {
         if (name.size() >= kShortestName)
             continue;
+        io_.failed = true;
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),
                            QStringLiteral("The name is too short for a date and time (B-yyyy-mm-dd_HH_nn_ss)"),
                            textfile::FileFailure::fromErrno(EINVAL));
@@ -283,6 +284,7 @@ void StageB::RunB()
         PossiblyAddTrailer();
     } catch (const textfile::FileFailure &failure) {
         page_.reset();
+        io_.failed = true;
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
         return;
     }
@@ -308,6 +310,7 @@ void StageB::RunB()
         joining::UpdateIndexPage(m_, platform_);
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(state_.PageCount);
     io_.finished = true;
+    io_.showsReport = true;
 }
 
 } // namespace
@@ -316,6 +319,12 @@ void RunB(Module1 &m, Platform &platform, JoiningState &state, const JoinChoices
 {
     StageB stage(m, platform, state, choices, io);
     stage.RunB();
+}
+
+QString OneClickMessage(const QString &stageA, const StageIO &stageB)
+{
+    return QStringLiteral("A: ") + stageA + QStringLiteral(", B: ") +
+           (stageB.failed ? QStringLiteral("stopped") : stageB.message);
 }
 
 } // namespace joining

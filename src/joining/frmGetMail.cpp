@@ -4,6 +4,7 @@
 #include "common/TextFile.h"
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "frame/KeepOpen.h"
 #include "frame/Look.h"
 #include "frame/ProgramInfo.h"
 #include "frame/Reports.h"
@@ -64,6 +65,8 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &st
 {
     initPictures();
     setWindowTitle(QStringLiteral("GetMail"));
+    // Closing by mistake would lose a list being typed.
+    look::ignoreEscape(this);
     setBackColor(this, kPeach);
     setAutoFillBackground(true);
 
@@ -190,7 +193,7 @@ void frmGetMail::ShowFiles(int Index)
                     QStringLiteral(") in ") + formats::currentDirText());
 }
 
-bool frmGetMail::RunStage(int stage)
+bool frmGetMail::RunStage(int stage, joining::StageIO *result)
 {
     joining::StageIO io;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
@@ -198,6 +201,10 @@ bool frmGetMail::RunStage(int stage)
     io.progress = [this](const QString &name) {
         lblMsg->setText(name);
         lblMsg->repaint();
+    };
+    io.beforeBox = [this, stage](const joining::StageIO &now) {
+        ShowStageResult(stage, now);
+        repaint();
     };
     bool stop = false;
     {
@@ -213,6 +220,8 @@ bool frmGetMail::RunStage(int stage)
         }
     }
     ShowStageResult(stage, io);
+    if (result)
+        *result = io;
     return stop;
 }
 
@@ -222,16 +231,18 @@ void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
         txtA->setPlainText(widgettext::toWidget(io.text));
     lblMsg->setText(io.message);
     if (io.selectStart >= 0) {
-        // The stage counts in bytes of the list text; the box shows CR LF as one character.
-        const qsizetype start = widgettext::toWidget(io.text.left(io.selectStart)).size();
-        const qsizetype length = widgettext::toWidget(io.text.mid(io.selectStart, io.selectLength)).size();
+        // The stage counts in bytes of the list text, which is the box's text as
+        // bytes (the box is left as it was).
+        const QString shown = txtA->document()->toRawText();
+        const qsizetype start = widgettext::widgetPosition(shown, io.selectStart);
+        const qsizetype end = widgettext::widgetPosition(shown, io.selectStart + io.selectLength);
         QTextCursor cursor(txtA->document());
         cursor.setPosition(static_cast<int>(start));
-        cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+        cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
         txtA->setTextCursor(cursor);
         txtA->setFocus();
     }
-    if (io.finished) {
+    if (io.showsReport) {
         setTextColor(lblA[stage], kBlack);
         setTextColor(lblA[stage + 1], kRed);
     }
@@ -245,8 +256,9 @@ void frmGetMail::imgEasy_Click()
     if (!RunStage(0)) {
         repaint();
         const QString stageA = lblMsg->text();
-        RunStage(1);
-        lblMsg->setText(QStringLiteral("A: ") + stageA + QStringLiteral(", B: ") + lblMsg->text());
+        joining::StageIO stageB;
+        RunStage(1, &stageB);
+        lblMsg->setText(joining::OneClickMessage(stageA, stageB));
     }
     imgEasy->show();
 }

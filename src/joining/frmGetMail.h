@@ -60,7 +60,8 @@ private:
     void lblA_MouseDown(int index, Qt::MouseButton button);
 
     // Runs one stage on the text of txtA and shows its outcome; true means stop.
-    bool RunStage(int stage);
+    // result, when given, gets what the stage left.
+    bool RunStage(int stage, joining::StageIO *result = nullptr);
     void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);
 

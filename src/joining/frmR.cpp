@@ -2,6 +2,7 @@
 
 #include "common/Twips.h"
 #include "common/WidgetText.h"
+#include "frame/KeepOpen.h"
 #include "frame/Reports.h"
 #include "templates/Templates.h"
 
@@ -47,6 +48,8 @@ frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     initManualResources();
     setObjectName(QStringLiteral("frmR"));
     setWindowTitle(QStringLiteral("Receive text"));
+    // Closing ends the page with its trailer for good.
+    look::ignoreEscape(this);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xC0, 0xFF, 0xFF));
     setPalette(p);
@@ -65,7 +68,8 @@ frmR::frmR(Module1 &m, Platform &platform, QWidget *parent) : QDialog(parent), m
     txtM->setObjectName(QStringLiteral("txtM"));
     txtM->setAccessibleName(QStringLiteral("Log"));
     txtM->setReadOnly(true);
-    txtM->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtM->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtM->setGeometry(0, twips(kLogTop), twips(kInnerWidth), twips(kInnerHeight - kLogTop));
     resize(twips(kInnerWidth), twips(kInnerHeight));

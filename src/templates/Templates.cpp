@@ -5,40 +5,51 @@
 
 namespace templates {
 
-QStringList ListTHIds(const QString &dir, const QString &prefix)
+QList<THFile> ListTHFiles(const QString &dir, const QString &prefix)
 {
     const QString suffix = QStringLiteral(".zvt");
     QDir d(dir);
     d.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    QStringList ids;
+    QList<THFile> files;
     for (const QString &name : d.entryList()) {
         if (!name.startsWith(prefix, Qt::CaseInsensitive) || !name.endsWith(suffix, Qt::CaseInsensitive))
             continue;
         if (name.size() <= prefix.size() + suffix.size())
             continue;
-        ids.append(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()));
+        files.append({name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()), name});
     }
-    std::sort(ids.begin(), ids.end(), [&](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(files.begin(), files.end(), [](const THFile &a, const THFile &b) {
+        const int c = a.id.compare(b.id, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.fileName < b.fileName;
     });
-    return ids;
+    return files;
 }
 
 void CreateTHList(Module1 &m)
 {
-    QStringList ids = ListTHIds(m.FilesDir, m.THPrefix);
-    if (ids.isEmpty())
-        ids.append(QStringLiteral("czat"));
-    m.THIds = ids;
-    m.THLast = static_cast<int>(ids.size()) - 1;
+    m.THIds.clear();
+    m.THFiles.clear();
+    for (const THFile &file : ListTHFiles(m.FilesDir, m.THPrefix)) {
+        m.THIds.append(file.id);
+        m.THFiles.append(file.fileName);
+    }
+    if (m.THIds.isEmpty())
+        m.THIds.append(QStringLiteral("czat"));
+    m.THLast = static_cast<int>(m.THIds.size()) - 1;
     m.THIndex = 0;
     SetTHPath(m);
 }
 
 void SetTHPath(Module1 &m)
 {
-    const QString id = (m.THIndex >= 0 && m.THIndex < m.THIds.size()) ? m.THIds.at(m.THIndex) : QString();
+    // The file found is the entry: on a file system that tells letter case apart,
+    // a name rebuilt from the id would miss "zorvik_th-Lato.ZVT".
+    const QString file = m.THFiles.value(m.THIndex);
+    if (!file.isEmpty()) {
+        m.THPath = m.FilesDir + file;
+        return;
+    }
+    const QString id = m.THIds.value(m.THIndex);
     m.THPath = m.FilesDir + m.THPrefix + id + QStringLiteral(".zvt");
 }
 

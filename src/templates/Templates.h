@@ -11,15 +11,21 @@
 
 namespace templates {
 
-// The header ids of the files THPrefix + id + ".zvt" in dir, matched and sorted
-// without regard to letter case; a file named only prefix and ".zvt" gives none.
-QStringList ListTHIds(const QString &dir, const QString &prefix);
+struct THFile {
+    QString id;
+    QString fileName; // as found on disk
+};
 
-// Fills m.THIds from FilesDir (keeping the single default id "czat" when no file is
-// found), sets THLast, selects entry 0 and calls SetTHPath.
+// The files THPrefix + id + ".zvt" in dir, matched and sorted by id without regard
+// to letter case; a file named only prefix and ".zvt" gives none.
+QList<THFile> ListTHFiles(const QString &dir, const QString &prefix);
+
+// Fills m.THIds and m.THFiles from FilesDir (keeping the single default id "czat"
+// when no file is found), sets THLast, selects entry 0 and calls SetTHPath.
 void CreateTHList(Module1 &m);
 
-// THPath := FilesDir + THPrefix + id of entry THIndex + ".zvt".
+// THPath := FilesDir + the file of entry THIndex; for an entry without a file found,
+// FilesDir + THPrefix + its id + ".zvt".
 void SetTHPath(Module1 &m);
 
 // The lines of the template at path, the first "yyyy-mm-dd" of each overwritten by

@@ -42,6 +42,30 @@ private Q_SLOTS:
     {
         QCOMPARE(widgettext::fromWidget(QString::fromUcs4(U"\u4E2D\U0001F600", 2)), QByteArray("&#20013;&#128512;"));
     }
+
+    // A place found in the bytes of a box's text, as a place in the box.
+    void widgetPositionFollowsTheBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("before"); // the bytes up to the place
+        QTest::addColumn<int>("position");
+        QTest::newRow("line break is one character") << QStringLiteral("abc\ndef") << QByteArray("abc\r\n") << 4;
+        QTest::newRow("block separator") << QStringLiteral("abc") + QChar(0x2029) + QStringLiteral("d")
+                                         << QByteArray("abc\r\n") << 4;
+        QTest::newRow("reference is one character") << QStringLiteral("\u00f1 x") << QByteArray("&#241; ") << 2;
+        QTest::newRow("pair of surrogates") << QString::fromUcs4(U"\U0001F600x", 2) << QByteArray("&#128512;") << 2;
+        QTest::newRow("polish letter is one byte") << QStringLiteral("\u0105x") << QByteArray("\xB9") << 1;
+        QTest::newRow("start") << QStringLiteral("abc") << QByteArray() << 0;
+        QTest::newRow("end") << QStringLiteral("ab") << QByteArray("ab") << 2;
+    }
+    void widgetPositionFollowsTheBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, before);
+        QFETCH(int, position);
+        QVERIFY(widgettext::fromWidget(text).startsWith(before));
+        QCOMPARE(widgettext::widgetPosition(text, before.size()), qsizetype(position));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWidgetText)

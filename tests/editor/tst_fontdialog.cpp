@@ -91,9 +91,50 @@ private Q_SLOTS:
     void fontListIsSortedWithoutRegardToCase()
     {
         openDialog([&](frmFont &d) {
-            QCOMPARE(d.lstA->count(), int(QFontDatabase::families().size()));
+            QCOMPARE(d.lstA->count(), int(frmFont::screenFaces(QFontDatabase::families()).size()));
             for (int i = 1; i < d.lstA->count(); ++i)
                 QVERIFY(d.lstA->item(i - 1)->text().compare(d.lstA->item(i)->text(), Qt::CaseInsensitive) <= 0);
+        });
+    }
+
+    void screenFacesAreThePlainFamilyNames_data()
+    {
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<QStringList>("faces");
+        QTest::newRow("sorted without regard to case")
+            << QStringList{S("b"), S("Arial"), S("courier")} << QStringList{S("Arial"), S("b"), S("courier")};
+        QTest::newRow("foundries give one plain face")
+            << QStringList{S("Nimbus Sans [urw]"), S("Nimbus Sans [UKWN]"), S("Arial")}
+            << QStringList{S("Arial"), S("Nimbus Sans")};
+        QTest::newRow("tagged and plain are one face")
+            << QStringList{S("DejaVu Sans"), S("DejaVu Sans [PfEd]")} << QStringList{S("DejaVu Sans")};
+        QTest::newRow("brackets inside a name stay")
+            << QStringList{S("Font [x] Sans")} << QStringList{S("Font [x] Sans")};
+        QTest::newRow("letter case tells faces apart")
+            << QStringList{S("Sans [a]"), S("sans [b]")} << QStringList{S("Sans"), S("sans")};
+    }
+    void screenFacesAreThePlainFamilyNames()
+    {
+        QFETCH(QStringList, families);
+        QFETCH(QStringList, faces);
+        QCOMPARE(frmFont::screenFaces(families), faces);
+    }
+
+    void storedFaceOfATaggedFamilyIsSelected()
+    {
+        // The face a font reports is the plain family name, also where the font
+        // database lists that family under its foundries.
+        const QString tagged = S(" [");
+        const QStringList families = QFontDatabase::families();
+        const auto it = std::find_if(families.begin(), families.end(),
+                                     [&](const QString &family) { return family.contains(tagged); });
+        const QString face = it == families.end() ? installedFace_ : it->left(it->indexOf(tagged));
+        setFont(0, face, false, false);
+        openDialog([&](frmFont &d) {
+            QVERIFY(d.lstA->currentItem());
+            QCOMPARE(d.lstA->currentItem()->text(), face);
+            for (int i = 0; i < d.lstA->count(); ++i)
+                QVERIFY2(!d.lstA->item(i)->text().contains(tagged), qPrintable(d.lstA->item(i)->text()));
         });
     }
 

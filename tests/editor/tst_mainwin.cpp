@@ -97,6 +97,23 @@ private Q_SLOTS:
         QCOMPARE(f.w->lblFile->text(), S("folder.html"));
     }
 
+    void folderThatCannotBeEnteredLoadsNoPageOfTheStartDirectory()
+    {
+        // The start directory holds a page of the same name as the one asked for.
+        f.writeFile(f.dataFile(S("day.html")), "another page\r\n");
+        QDir::setCurrent(f.dataDir);
+        f.startWith(f.dataFile(S("Nowhere")) + QDir::separator() + S("day.html"));
+        QCOMPARE(f.platform->messages.size(), 1);
+        QCOMPARE(f.platform->messages[0].icon, Platform::Icon::Warning);
+        QCOMPARE(f.m->DocPath, QString());
+        QCOMPARE(f.w->lblFile->text(), QString());
+        QCOMPARE(f.w->lstA->count(), 0);
+        QCOMPARE(f.boxText(), QString());
+        QTest::keyClicks(f.box(), S("typed"));
+        QTest::mouseClick(f.w->imgA, Qt::LeftButton);
+        QCOMPARE(textfile::readAll(f.dataFile(S("day.html"))), QByteArray("another page\r\n"));
+    }
+
     // ------------------------------------------------------------ the document
 
     void portions_data()
@@ -586,6 +603,55 @@ private Q_SLOTS:
         // The mark is the highlight colour along the edge.
         const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
         QCOMPARE(with.pixelColor(with.width() / 2, 1), highlight);
+    }
+
+    // An X keyboard sends an Alt+letter press with the letter as its text ("x" for
+    // Alt+X), where QTest::keyClick may send none; the key events here carry the text
+    // as X sends it, so they take the path of a real keyboard.
+    void unmappedAltKeysTypeNothing_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        const int alt = int(Qt::AltModifier);
+        const int altShift = int(Qt::AltModifier | Qt::ShiftModifier);
+        for (int box : {0, 1}) {
+            const QByteArray name = box == 0 ? "wrapping box: " : "non-wrapping box: ";
+            QTest::newRow(name + "Alt+X") << box << int(Qt::Key_X) << alt << S("x") << QString();
+            QTest::newRow(name + "Alt+B") << box << int(Qt::Key_B) << alt << S("b") << QString();
+            QTest::newRow(name + "Alt+Q") << box << int(Qt::Key_Q) << alt << S("q") << QString();
+            QTest::newRow(name + "Alt+Shift+X") << box << int(Qt::Key_X) << altShift << S("X") << QString();
+            QTest::newRow(name + "Alt+Shift+Q") << box << int(Qt::Key_Q) << altShift << S("Q") << QString();
+            QTest::newRow(name + "Alt+Y still types") << box << int(Qt::Key_Y) << alt << S("y") << S("ź");
+            QTest::newRow(name + "X alone types") << box << int(Qt::Key_X) << 0 << S("x") << S("x");
+        }
+    }
+    void unmappedAltKeysTypeNothing()
+    {
+        QFETCH(int, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        f.writeFile(f.dataFile(S("czat.html")), "abcd\r\n");
+        f.startOn(S("czat.html"));
+        if (box == 1)
+            QTest::mouseClick(f.w->imgWw, Qt::LeftButton);
+        QCOMPARE(f.w->CST, box);
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        f.box()->setFocus();
+        f.placeCaret(1, 3); // "bc" selected
+        QTest::sendKeyEvent(QTest::Click, f.w->windowHandle(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        if (typed.isEmpty()) {
+            QCOMPARE(f.boxText(), S("abcd\n"));
+            QVERIFY(f.showsSaved());
+        } else {
+            QCOMPARE(f.boxText(), S("a") + typed + S("d\n"));
+            QVERIFY(f.showsChanged());
+        }
     }
 
     // ------------------------------------------------------------ word wrap

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(p_.messages.size(), 1);
         QCOMPARE(p_.messages[0].icon, Platform::Icon::Warning);
         QVERIFY(p_.messages[0].text.startsWith(QStringLiteral("Cannot enter the directory:\nNowhere")));
-        QCOMPARE(m_.DocPath, QStringLiteral("day.html"));
+        QCOMPARE(m_.DocPath, QString());
     }
 
     void missingDirectoryAloneIsMade_data()

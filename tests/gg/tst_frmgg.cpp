@@ -280,14 +280,22 @@ private Q_SLOTS:
         QVERIFY(textfile::readAll(m_.LogPath).contains("When creating G: \r\ngg.txt\r\npage.html\r\n!!!\r\n"));
     }
 
-    void unreadableInputNeverOpensTheWindow()
+    void directoryAsInputCountsAsMissing()
     {
+        // Once as it is met, and again: the page is never left without its trailer.
         QVERIFY(QDir().mkdir(QStringLiteral("gg.txt")));
-        createG();
-        QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(reportLines(platform_.messages[0]), createGReport("gg.txt"));
-        QVERIFY(platform_.modalWindows.isEmpty());
-        QVERIFY(loads_.isEmpty());
+        for (int run = 1; run <= 2; ++run) {
+            platform_.modalHandlers.enqueue([](QWidget &w) {
+                QCOMPARE(window(w).txtN->toPlainText(), QString());
+                QTest::mouseClick(window(w).cmdOK, Qt::LeftButton);
+            });
+            createG();
+            QCOMPARE(platform_.messages.size(), run - 1); // the second run asks to overwrite the page only
+            QCOMPARE(platform_.modalWindows.size(), run);
+            QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
+            QCOMPARE(loads_.size(), run);
+            platform_.answers.enqueue(Platform::Answer::Yes); // overwrite the page next time
+        }
     }
 
     void inputVanishedBeforeOK()
@@ -308,20 +316,58 @@ private Q_SLOTS:
         QCOMPARE(loads_.size(), 1);
     }
 
-    void failedLoadOfTheChosenFileIsReported()
+    void chosenDirectoryCountsAsMissing()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("dir.txt")));
         textfile::replaceFile(QStringLiteral("gg.txt"), kFourLines);
         platform_.modalHandlers.enqueue([this](QWidget &w) {
             chooserAnswers(QStringLiteral("dir.txt"));
             QTest::mouseClick(window(w).lblFile, Qt::LeftButton);
+            QCOMPARE(window(w).lblFile->text(), QStringLiteral("dir.txt"));
             QCOMPARE(window(w).txtN->toPlainText(), QString());
             QVERIFY(w.isVisible());
+            QTest::mouseClick(window(w).cmdOK, Qt::LeftButton);
         });
         createG();
-        QCOMPARE(platform_.messages.size(), 1);
-        QCOMPARE(reportLines(platform_.messages[0]), createGReport("dir.txt"));
+        QVERIFY(platform_.messages.isEmpty());
         QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
+        // The next command starts on the same name and meets no failure either.
+        platform_.answers.enqueue(Platform::Answer::Yes);
+        createG();
+        QCOMPARE(platform_.messages.size(), 1); // the overwrite question only
+        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + kTrailer);
+        QCOMPARE(loads_.size(), 2);
+    }
+
+    void escapeKeepsTheEditedNames()
+    {
+        textfile::replaceFile(QStringLiteral("gg.txt"), kFourLines);
+        platform_.modalHandlers.enqueue([](QWidget &w) {
+            frmGG &gg = window(w);
+            gg.txtN->setPlainText(QStringLiteral("X Xavier\nY\n"));
+            gg.txtN->setFocus();
+            QTest::keyClick(gg.txtN, Qt::Key_Escape);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            QTest::mouseClick(gg.cmdOK, Qt::LeftButton);
+        });
+        createG();
+        QCOMPARE(textfile::readAll(m_.DocPath),
+                 kHeader + pageLine(0, "Xavier", " hej") + pageLine(1, "Y", " czesc") + kTrailer);
+    }
+
+    void okButtonIsPlainLightGreen()
+    {
+        frmGG w(m_, platform_);
+        w.FormLoad();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage face = w.cmdOK->grab().toImage();
+        const QColor green(0xC0, 0xFF, 0xC0);
+        // Near the top and near the bottom of the face, clear of the border and the caption.
+        const int h = face.height() / int(face.devicePixelRatio());
+        for (const QPoint at : {QPoint(5, 4), QPoint(5, h / 2), QPoint(5, h - 5)})
+            QCOMPARE(face.pixelColor(at * face.devicePixelRatio()), green);
     }
 
     void layoutAndAccessibility()

@@ -53,10 +53,18 @@ private Q_SLOTS:
 
     void missingInputGivesEmptyList() { QCOMPARE(gg::LoadFile(path("none.txt")), QByteArray()); }
 
-    void unreadableInputThrows()
+    void inputThatIsNoFileCountsAsMissing()
     {
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("dir.txt")));
-        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, gg::LoadFile(path("dir.txt")));
+        QCOMPARE(gg::LoadFile(path("dir.txt")), QByteArray());
+    }
+
+    void unreadableInputThrows()
+    {
+        if (!QFile::exists(QStringLiteral("/proc/self/mem")))
+            QSKIP("needs a file that opens but cannot be read");
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path("mem.txt")));
+        QVERIFY_THROWS_EXCEPTION(textfile::FileFailure, gg::LoadFile(path("mem.txt")));
     }
 
     void namesAndAliases_data()

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <QtTest>
@@ -240,6 +243,40 @@ private Q_SLOTS:
         // The picture is drawn: the paper in the middle of the clipboard is white.
         const QImage picture = w.imgA->icon().pixmap(QSize(32, 32), 1.0).toImage();
         QCOMPARE(picture.pixelColor(14, 16), QColor(Qt::white));
+    }
+
+    void escapeKeepsTheWindowOpen()
+    {
+        // Closing ends the page with its trailer: only a deliberate close may do it.
+        platform_.modalHandlers.enqueue([this](QWidget &w) {
+            setClipboard("a<br>\r\n");
+            QTest::mouseClick(window(w).imgA, Qt::LeftButton);
+            window(w).txtM->setFocus();
+            QTest::keyClick(window(w).txtM, Qt::Key_Escape);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            QCOMPARE(textfile::readAll(m_.DocPath), kHeader + "a<br>\r\n");
+        });
+        run();
+        QCOMPARE(textfile::readAll(m_.DocPath), kHeader + "a<br>\r\n" + kTrailer);
+    }
+
+    void logWrapsLongLines()
+    {
+        frmR w(m_, platform_);
+        w.FormLoad();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        setClipboard(QByteArray(600, 'x') + "<br>\r\n");
+        QTest::mouseClick(w.imgA, Qt::LeftButton);
+        QVERIFY(w.txtM->toPlainText().contains(QString(600, QLatin1Char('x'))));
+        QCOMPARE(w.txtM->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!w.txtM->horizontalScrollBar()->isVisible());
+        bool wrapped = false;
+        for (QTextBlock b = w.txtM->document()->begin(); b.isValid(); b = b.next())
+            wrapped = wrapped || (b.layout() && b.layout()->lineCount() > 1);
+        QVERIFY(wrapped);
+        w.close();
     }
 
     void logFollowsTheWindowSize()

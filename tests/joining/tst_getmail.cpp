@@ -405,8 +405,9 @@ private Q_SLOTS:
         QTest::mouseClick(w->imgEasy, Qt::LeftButton);
         QCOMPARE(platform_.messages.size(), 1);
         QVERIFY(platform_.messages.at(0).text.contains(QStringLiteral("B -> C: B-2005-01-03_20_15_07.txt")));
-        // Stage B to C leaves the message line, the list and the letters as they were.
-        QCOMPARE(w->lblMsg->text(), QStringLiteral("A: 1 -> 2, B: 1 -> 2"));
+        // Stage B to C leaves the list and the letters as they were.
+        // Stage B's part says it stopped, not stage A's counts again.
+        QCOMPARE(w->lblMsg->text(), QStringLiteral("A: 1 -> 2, B: stopped"));
         QVERIFY(boxText(*w).startsWith("= A-1.txt -> 2\r\n"));
         QCOMPARE(textColor(w->lblA[1]), kRed);
         QCOMPARE(textColor(w->lblA[2]), kBlack);
@@ -447,6 +448,105 @@ private Q_SLOTS:
         QCOMPARE(w->lblMsg->text(), QStringLiteral("No such file A-none.txt"));
         QCOMPARE(w->txtA->textCursor().selectedText(), QStringLiteral("A-none.txt"));
         QCOMPARE(textColor(w->lblA[1]), kBlack);
+    }
+
+    void missingFileSelectedAfterLettersOutsideTheCodePage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("letters") << QStringLiteral("= \u4e2d\u6587 \u00f1 note\n");
+        QTest::newRow("a letter beyond 16 bits") << QStringLiteral("= \U0001F600\n");
+        QTest::newRow("on the line itself") << QStringLiteral("= ok\n\u00f1\n");
+    }
+    void missingFileSelectedAfterLettersOutsideTheCodePage()
+    {
+        QFETCH(QString, before);
+        writeTemplates();
+        const auto w = open();
+        w->txtA->setPlainText(before + QStringLiteral("1 A-none.txt \u00f1"));
+        QTest::mouseClick(w->imgAdvancedOff, Qt::LeftButton);
+        QTest::mouseClick(w->imgA[0], Qt::LeftButton);
+        QCOMPARE(w->lblMsg->text(), QStringLiteral("No such file A-none.txt"));
+        QCOMPARE(w->txtA->textCursor().selectedText(), QStringLiteral("A-none.txt"));
+    }
+
+    // Stage A's steps show their results before the box that speaks of them.
+    void windowShowsTheResultBeforeTheBox_data()
+    {
+        QTest::addColumn<QByteArray>("mailHeader");
+        QTest::addColumn<QByteArray>("mails");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("report");
+        QTest::newRow("no output B files") << kMailHeader << QByteArray("no mail here\r\n")
+                                           << QStringLiteral("No output B files, Problem with Header File?")
+                                           << QStringLiteral("1 -> 0") << QByteArray("= A-1.txt -> 0\r\n\r\n");
+        QTest::newRow("mail header problem")
+            << QByteArray("\r\n") << kMails << QStringLiteral("Mail Header File Problem")
+            << QStringLiteral("Mail Header File Problem") << QByteArray("1 A-1.txt");
+    }
+    void windowShowsTheResultBeforeTheBox()
+    {
+        QFETCH(QByteArray, mailHeader);
+        QFETCH(QByteArray, mails);
+        QFETCH(QString, box);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, report);
+        writeTemplates();
+        touch(m_.MHPath, mailHeader);
+        touch(QStringLiteral("A-1.txt"), mails);
+        m_.SentFile = QStringLiteral("A-1.txt");
+        const auto w = open();
+        const bool stageAReported = report.startsWith("= ");
+        int seen = 0;
+        platform_.onMessage = [&](const FakePlatform::Shown &shown) {
+            if (!shown.text.startsWith(box))
+                return;
+            ++seen;
+            QCOMPARE(w->lblMsg->text(), message);
+            QCOMPARE(boxText(*w), report);
+            QCOMPARE(textColor(w->lblA[0]), stageAReported ? kBlack : kRed);
+            QCOMPARE(textColor(w->lblA[1]), stageAReported ? kRed : kBlack);
+        };
+        QTest::mouseClick(w->imgEasy, Qt::LeftButton);
+        QCOMPARE(seen, 1);
+        QCOMPARE(w->lblMsg->text(), message);
+    }
+
+    void stopInStageAShowsThePartialReport()
+    {
+        writeTemplates();
+        touch(QStringLiteral("A-1.txt"), kMails);
+        // The second piece cannot be created: its name is taken by a folder.
+        QVERIFY(QDir().mkdir(QStringLiteral("B-2005-01-03_21_00_30.txt")));
+        const auto w = open();
+        const QByteArray report = "= A-1.txt -> 1\r\n1 B-2005-01-03_20_15_07.txt  2  anna: hello<br>\r\n\r\n";
+        bool checked = false;
+        platform_.onMessage = [&](const FakePlatform::Shown &) {
+            QCOMPARE(w->lblMsg->text(), QStringLiteral("1 -> 1"));
+            QCOMPARE(boxText(*w), report);
+            checked = true;
+        };
+        QTest::mouseClick(w->imgEasy, Qt::LeftButton);
+        QVERIFY(checked);
+        QCOMPARE(platform_.messages.size(), 1);
+        QVERIFY(platform_.messages[0].text.contains(QStringLiteral("A -> B: A-1.txt")));
+        QCOMPARE(w->lblMsg->text(), QStringLiteral("1 -> 1"));
+        QCOMPARE(boxText(*w), report);
+        QCOMPARE(textColor(w->lblA[0]), kBlack);
+        QCOMPARE(textColor(w->lblA[1]), kRed);
+        QCOMPARE(textColor(w->lblA[2]), kBlack);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("czat-2005-01-03.html"))); // stage B did not run
+    }
+
+    void escapeKeepsTheWindowAndItsList()
+    {
+        const auto w = open();
+        w->txtA->setFocus();
+        QTest::keyClicks(w->txtA, QStringLiteral("1 A-typed.txt"));
+        QTest::keyClick(w->txtA, Qt::Key_Escape);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        QVERIFY(boxText(*w).endsWith("1 A-typed.txt"));
     }
 
     void lastPageHandedOverAcrossOpenings()

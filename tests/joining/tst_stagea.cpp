@@ -427,7 +427,11 @@ private Q_SLOTS:
         QVERIFY(f.platform->lastText().endsWith(QStringLiteral("\r\nA -> B: A-2.txt\r\n")));
         QCOMPARE(io.text, JoiningFixture::fixture(QStringLiteral("worked-a/report.txt")) + "= A-2.txt -> 0\r\n\r\n");
         QVERIFY(!io.finished);
-        QCOMPARE(io.message, QStringLiteral("before"));
+        QVERIFY(io.failed);
+        // The message and the letters agree with the report now in the box: two A
+        // files reported, two pieces.
+        QCOMPARE(io.message, QStringLiteral("2 -> 2"));
+        QVERIFY(io.showsReport);
         QCOMPARE(f.dataFiles(QStringLiteral("B-*")).size(), 2);
         QVERIFY(f.readData(QStringLiteral("Zorvik.log")).contains("=!! "));
     }

@@ -8,6 +8,8 @@
 Platform::Answer FakePlatform::messageBox(const QString &text, Icon icon, Buttons buttons, Answer defaultAnswer)
 {
     messages.append({text, icon, buttons, defaultAnswer});
+    if (onMessage)
+        onMessage(messages.last());
     if (!answers.isEmpty())
         return answers.dequeue();
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;

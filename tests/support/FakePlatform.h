@@ -30,6 +30,8 @@ public:
     QDateTime clock{QDate(2005, 1, 3), QTime(20, 15, 7)};
     QLocale loc{QLocale::English, QLocale::UnitedStates};
     QStringList started;
+    // Called as each message box shows, to look at the windows behind it.
+    std::function<void(const Shown &)> onMessage;
     bool startSucceeds = true;
     QList<QUrl> openedUrls;
     bool openUrlSucceeds = true;

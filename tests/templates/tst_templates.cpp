@@ -36,6 +36,24 @@ private Q_SLOTS:
         QCOMPARE(m.THPath, path("Zorvik_TH-czat.zvt"));
     }
 
+    void headerFileKeepsItsOwnName()
+    {
+        // Found without regard to letter case, so written in any case on disk.
+        for (const char *n : {"zorvik_th-Lato.ZVT", "Zorvik_TH-czat.zvt"})
+            write(n, "");
+        Module1 m;
+        m.FilesDir = withTrailingSeparator(dir_.path());
+        m.THPrefix = QStringLiteral("Zorvik_TH-");
+        templates::CreateTHList(m);
+        QCOMPARE(m.THIds, (QStringList{QStringLiteral("czat"), QStringLiteral("Lato")}));
+        m.THIndex = 1;
+        templates::SetTHPath(m);
+        QCOMPARE(m.THPath, path("zorvik_th-Lato.ZVT"));
+        m.THIndex = 0;
+        templates::SetTHPath(m);
+        QCOMPARE(m.THPath, path("Zorvik_TH-czat.zvt"));
+    }
+
     void noHeaderFileKeepsDefault()
     {
         Module1 m;

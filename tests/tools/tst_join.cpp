@@ -107,6 +107,18 @@ private Q_SLOTS:
         QVERIFY(dataFiles("B-*").isEmpty());
     }
 
+    void headerFileNamedInOtherLetters()
+    {
+        QVERIFY(QFile::rename(QDir(files_).filePath(QStringLiteral("Zorvik_TH-klub.zvt")),
+                              QDir(files_).filePath(QStringLiteral("zorvik_th-Lato.ZVT"))));
+        const Result r = join({QStringLiteral("--header"), QStringLiteral("Lato")});
+        QCOMPARE(r.exitCode, 0);
+        QByteArray page = fixture("czat-2005-01-03.html");
+        page.replace("<h1>czat ", "<h1>klub ");
+        QCOMPARE(readData("Lato-2005-01-03.html"), page);
+        QCOMPARE(QDir(files_).entryList(QDir::Files).size(), 4); // no second header file
+    }
+
     void blanksInListedNamesAreReplaced()
     {
         QVERIFY(QFile::rename(inData(QStringLiteral("A-chat.txt")), inData(QStringLiteral("A-my chat.txt"))));
@@ -154,7 +166,7 @@ private Q_SLOTS:
         // unchanged by the failure, is printed again.
         QCOMPARE(r.out, fixture("report-a.txt") + fixture("report-a.txt"));
         QVERIFY(r.err.contains(QStringLiteral("\nB -> C: B-2005-01-03_20_15_07.txt\nczat-2005-01-03_20_15_07.html\n")));
-        QVERIFY(r.err.endsWith(QStringLiteral("message: A: 1 -> 2, B: 1 -> 2\n")));
+        QVERIFY(r.err.endsWith(QStringLiteral("message: A: 1 -> 2, B: stopped\n")));
         QCOMPARE(dataFiles("B-*").size(), 2);
     }
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cctype>
+
 namespace {
 
 struct Run {
@@ -209,9 +211,26 @@ private Q_SLOTS:
         QCOMPARE(lettered, 5);
         for (const viewer::Note &note : carried.notes) {
             QVERIFY(note.text.endsWith("\r\n"));
-            // Lines fit the viewer's Courier window.
-            for (const QByteArray &line : note.text.split('\n'))
-                QVERIFY2(line.size() <= 76, qPrintable(QString::fromLatin1(note.title + ": " + line)));
+            // Short enough to read whole in the narrow list.
+            QVERIFY2(note.title.size() <= 12, note.title.constData());
+            const QList<QByteArray> lines = note.text.chopped(2).split('\n');
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                const QByteArray line = lines[k].chopped(1); // without its CR
+                const QString where = QString::fromLatin1(note.title + ": " + line);
+                // Examples and tables keep their breaks and fit the box at its design size.
+                if (line.startsWith(' '))
+                    QVERIFY2(line.size() <= 58, qPrintable(where));
+                // A paragraph is one line, which the box wraps: no sentence breaks off
+                // mid-way to go on with a small letter on the next line.
+                const QByteArray next = k + 1 < lines.size() ? lines[k + 1] : QByteArray();
+                const bool breaksOff =
+                    !line.isEmpty() && !line.startsWith(' ') && !QByteArray(".:;!?)").contains(line.back());
+                if (breaksOff && !next.isEmpty())
+                    QVERIFY2(!std::islower(static_cast<unsigned char>(next[0])), qPrintable(where));
+            }
+            // A Windows path comes with its Linux form.
+            if (note.text.contains(":\\"))
+                QVERIFY2(note.text.contains("/home/"), note.title.constData());
         }
 
         const QString fresh = dir_.filePath(QStringLiteral("fresh"));
