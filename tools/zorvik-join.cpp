@@ -193,6 +193,13 @@ int main(int argc, char *argv[])
         templates::SetTHPath(m);
     }
 
+    // Message boxes become lines on stderr; questions take their default answer.
+    frame::HeadlessPlatform platform;
+    platform.onMessage = [](const QString &text) {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        printErr(lines + QLatin1Char('\n'));
+    };
     const bool runA = options.stage.contains(QLatin1Char('a'));
     const bool runB = options.stage.contains(QLatin1Char('b'));
     QByteArray list;
@@ -205,19 +212,14 @@ int main(int argc, char *argv[])
         }
     } else {
         const joining::FileListing listing =
-            joining::ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
-        for (const QString &name : listing.renameFailures)
-            printErr(QStringLiteral("zorvik-join: cannot replace the blanks in ") + name + QLatin1Char('\n'));
+            joining::ListJoiningFiles(m, platform, runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
+        for (const QString &line : listing.renamed)
+            printErr(QStringLiteral("zorvik-join: renamed ") + line + QLatin1Char('\n'));
+        for (const QString &line : listing.passedOver)
+            printErr(QStringLiteral("zorvik-join: passed over ") + line + QLatin1Char('\n'));
         list = listing.text;
     }
 
-    // Message boxes become lines on stderr; questions take their default answer.
-    frame::HeadlessPlatform platform;
-    platform.onMessage = [](const QString &text) {
-        QString lines = text;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        printErr(lines + QLatin1Char('\n'));
-    };
     joining::JoiningState state;
     joining::JoinChoices choices;
     choices.keepPieces = options.keepPieces;

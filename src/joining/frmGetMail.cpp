@@ -178,9 +178,7 @@ void frmGetMail::ShowFiles(int Index)
     case 1: pattern = QStringLiteral("B-*.txt"); break;
     default: pattern = PagePrefix + QStringLiteral("*.html"); break;
     }
-    // A name that cannot lose its blanks (the new name is taken) stays listed as it
-    // is; the stage then tells that no file of its first word exists.
-    const joining::FileListing listing = joining::ListJoiningFiles(pattern);
+    const joining::FileListing listing = joining::ListJoiningFiles(m_, platform_, pattern);
     txtA->setPlainText(widgettext::toWidget(listing.text));
     for (int k = 0; k < 3; ++k)
         setTextColor(lblA[k], k == Index ? kBlue : kBlack);

@@ -48,10 +48,7 @@ int failureOf(const std::function<void()> &action)
 // Acts as nobody until destroyed (the effective ids only, so root comes back).
 class AsNobody {
 public:
-    AsNobody()
-    {
-        ok_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-    }
+    AsNobody() { ok_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0; }
     ~AsNobody()
     {
         if (::seteuid(0) != 0 || ::setegid(0) != 0)

@@ -226,7 +226,12 @@ private Q_SLOTS:
         touch(QStringLiteral("A-x y.txt"), "blank");
         touch(QStringLiteral("A-x_y.txt"), "underscore");
         const auto w = open();
-        QCOMPARE(boxText(*w), QByteArray("1 A-my__mail.txt\r\n2 A-x y.txt\r\n3 A-x_y.txt\r\n"));
+        // A name that cannot lose its blanks would be read as another name: it is
+        // passed over, and the log says so.
+        QCOMPARE(boxText(*w), QByteArray("1 A-my__mail.txt\r\n2 A-x_y.txt\r\n"));
+        const QByteArray log = textfile::readAll(QStringLiteral("Zorvik.log"));
+        QVERIFY(log.contains("\r\nRenamed A-my  mail.txt -> A-my__mail.txt\r\n"
+                             "=! Passed over A-x y.txt (cannot be renamed to A-x_y.txt: File exists)\r\n"));
         QCOMPARE(textfile::readAll(QStringLiteral("A-my__mail.txt")), QByteArray("mine"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("A-my  mail.txt")));
         // A name already taken is not overwritten.
