@@ -6,6 +6,7 @@
 #include "common/TextFile.h"
 #include "frame/HeadlessPlatform.h"
 #include "frame/Startup.h"
+#include "joining/DataLock.h"
 #include "joining/FileList.h"
 #include "joining/Joining.h"
 #include "templates/Templates.h"
@@ -49,6 +50,7 @@ struct Options {
     bool stampNames = false;
     QString listFile;
     QString stage = QStringLiteral("ab");
+    bool noWait = false;
 };
 
 // What the parser knows; --help and --version answer on stdout.
@@ -69,13 +71,17 @@ struct Parser {
                                                  "(default: by day, with _1, _2 ... when the name exists).")};
     QCommandLineOption list{QStringLiteral("list"),
                             QStringLiteral("The list to process, as the window's text box would hold it (default: "
-                                           "the A files, or the B files with --stage b; blanks in their names are "
-                                           "replaced by _ on disk)."),
+                                           "the A files, or the B files with --stage b; blanks, control characters "
+                                           "and letters outside Windows-1250 in their names are replaced by _ on "
+                                           "disk)."),
                             QStringLiteral("FILE")};
     QCommandLineOption stage{QStringLiteral("stage"),
                              QStringLiteral("a (A to B), b (B to C) or ab (A to B, then B to C when A to B "
                                             "succeeded; the default)."),
                              QStringLiteral("STAGE")};
+    QCommandLineOption noWait{QStringLiteral("no-wait"),
+                              QStringLiteral("Fail at once (exit status 1) when another run holds the data directory "
+                                             "(default: wait until it has ended).")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
 
@@ -83,7 +89,7 @@ struct Parser {
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({files, header, keepPieces, stampNames, list, stage, help, version});
+        parser.addOptions({files, header, keepPieces, stampNames, list, stage, noWait, help, version});
     }
     // The usage line names the command as it is called, not the path it was run by.
     QString helpText() const
@@ -117,6 +123,7 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     }
     options.keepPieces = p.parser.isSet(p.keepPieces);
     options.stampNames = p.parser.isSet(p.stampNames);
+    options.noWait = p.parser.isSet(p.noWait);
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
         return QStringLiteral("--stage must be a, b or ab");
@@ -191,6 +198,27 @@ int main(int argc, char *argv[])
                               m.THIds.join(QStringLiteral(", ")) + QLatin1Char(')'));
         m.THIndex = static_cast<int>(index);
         templates::SetTHPath(m);
+    }
+
+    // The whole run, listing included, holds the data directory.
+    joining::DataLock lock;
+    if (!lock.tryLock()) {
+        if (!lock.heldByAnother()) {
+            printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                     QStringLiteral(" in the data directory\n"));
+            return 1;
+        }
+        if (options.noWait) {
+            printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() +
+                     QLatin1Char('\n'));
+            return 1;
+        }
+        printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
+                 QStringLiteral(", which is working in the data directory\n"));
+        if (!lock.lock()) {
+            printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
+            return 1;
+        }
     }
 
     // Message boxes become lines on stderr; questions take their default answer.

@@ -77,11 +77,10 @@ QString StageB::pageName() const
     const QString html = QStringLiteral(".html");
     const QString base =
         choices_.pagePrefix + cp1250::toUnicode(choices_.nameByStamp ? PieceStamp : PieceStamp.left(10));
-    const auto taken = [&](const QString &name) {
-        return pagesOfRun_.contains(name) || (!choices_.nameByStamp && QFileInfo::exists(name));
-    };
     QString name = base + html;
-    for (int n = 1; taken(name); ++n)
+    if (choices_.nameByStamp && !pagesOfRun_.contains(name))
+        return name; // replaces a page of an earlier run
+    for (int n = 1; pagesOfRun_.contains(name) || QFileInfo::exists(name); ++n)
         name = base + QLatin1Char('_') + QString::number(n) + html;
     return name;
 }

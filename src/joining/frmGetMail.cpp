@@ -235,8 +235,27 @@ void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
     }
 }
 
+// A run holds the data directory's lock from its first step to its last; while
+// another run holds it, the user is told who and nothing starts.
+std::unique_ptr<joining::DataLock> frmGetMail::lockForRun()
+{
+    auto lock = std::make_unique<joining::DataLock>();
+    if (lock->tryLock())
+        return lock;
+    platform_.messageBox(lock->heldByAnother()
+                             ? QStringLiteral("Another joining run is working in this data directory: ") +
+                                   lock->holder() + QStringLiteral(".\r\nTry again when it has ended.")
+                             : QStringLiteral("Cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                                   QStringLiteral(" in this data directory."),
+                         Platform::Icon::Warning, Platform::Buttons::Ok);
+    return nullptr;
+}
+
 void frmGetMail::imgEasy_Click()
 {
+    const auto lock = lockForRun();
+    if (!lock)
+        return;
     imgEasy->hide();
     repaint();
     lblMsg->clear();
@@ -251,6 +270,9 @@ void frmGetMail::imgEasy_Click()
 
 void frmGetMail::imgA_Click(int index)
 {
+    const auto lock = lockForRun();
+    if (!lock)
+        return;
     imgA[index]->hide();
     repaint();
     RunStage(index);

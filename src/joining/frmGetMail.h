@@ -4,9 +4,12 @@
 // hands the last page made to the main window through DocPath.
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "joining/DataLock.h"
 #include "joining/Joining.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -61,6 +64,7 @@ private:
 
     // Runs one stage on the text of txtA and shows its outcome; true means stop.
     bool RunStage(int stage);
+    std::unique_ptr<joining::DataLock> lockForRun();
     void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);
 
