@@ -1,6 +1,9 @@
 #include "joining/DataLock.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QThread>
 
 namespace joining {
 
@@ -14,12 +17,31 @@ DataLock::DataLock() : file_(QDir::current().absoluteFilePath(QLatin1String(kLoc
 
 bool DataLock::tryLock()
 {
-    return file_.tryLock(0);
+    if (file_.tryLock(0))
+        return true;
+    // A run killed between making the lock file and writing its process id into it
+    // leaves a file that names no holder, which would never count as stale. One
+    // older than any such moment is taken over (the removal itself makes sure that
+    // no living process holds it).
+    constexpr qint64 kNamelessAfterMs = 5000;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const QFileInfo info(file_.fileName());
+    if (heldByAnother() && !file_.getLockInfo(&pid, &host, &app) &&
+        info.lastModified().msecsTo(QDateTime::currentDateTime()) > kNamelessAfterMs && file_.removeStaleLockFile())
+        return file_.tryLock(0);
+    return false;
 }
 
 bool DataLock::lock()
 {
-    return file_.lock();
+    while (!tryLock()) {
+        if (!heldByAnother())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
 }
 
 QString DataLock::holder() const

@@ -201,6 +201,19 @@ private Q_SLOTS:
         first.reset();
         QVERIFY(second.tryLock());
     }
+
+    // A run killed between making the lock file and naming itself in it leaves an
+    // empty lock file: a fresh one is respected, an old one taken over.
+    void namelessLockOfAKilledRunIsTakenOver()
+    {
+        f.writeData(QLatin1String(joining::kLockFileName), QByteArray());
+        QVERIFY(!joining::DataLock().tryLock());
+        QFile file(QLatin1String(joining::kLockFileName));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(joining::DataLock().tryLock());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJoiningRobust)
