@@ -70,7 +70,6 @@ public:
     ReplacingFile &operator=(const ReplacingFile &) = delete;
     void write(const QByteArray &bytes); // throws
     void commit();                       // throws; the old file stays when it fails
-    bool writesInPlace() const { return !file_; }
 
 private:
     QString path_;

@@ -130,6 +130,20 @@ private Q_SLOTS:
         QCOMPARE(listing.text, QByteArray("1 A-good.txt\r\n"));
     }
 
+    // A FIFO where the log should be is never opened (a write would wait for a
+    // reader for ever): the run goes on without its log entries.
+    void fifoAtTheLogsNameDoesNotHang()
+    {
+        f.copyFixture(QStringLiteral("worked-a/Zorvik_MH.zvt"), f.filesDir);
+        f.copyFixture(QStringLiteral("worked-a/A-1.txt"), f.dataDir);
+        QCOMPARE(::mkfifo("Zorvik.log", 0644), 0);
+        joining::StageIO io;
+        io.text = "1 A-1.txt\r\n";
+        QVERIFY(!joining::RunA(f.m, *f.platform, io));
+        QCOMPARE(io.text, f.fixture(QStringLiteral("worked-a/report.txt")));
+        QCOMPARE(textfile::kindOf(QStringLiteral("Zorvik.log")), textfile::FileKind::Other);
+    }
+
     // A piece the user has locked is not deleted after the run: it is kept and named
     // in the log; the others go.
     void lockedPieceIsKept()
