@@ -38,7 +38,10 @@ QByteArray mailFile(int day)
     QByteArray out;
     for (int mail = 0; mail < kMailsPerDay; ++mail) {
         out += "Subject: chat transcript\r\n";
-        out += QStringLiteral("Date: Mon, %1 Jan 2005 20:%2:00 +0100\r\n").arg(day).arg(mail * 5, 2, 10, QLatin1Char('0')).toLatin1();
+        out += QStringLiteral("Date: Mon, %1 Jan 2005 20:%2:00 +0100\r\n")
+                   .arg(day)
+                   .arg(mail * 5, 2, 10, QLatin1Char('0'))
+                   .toLatin1();
         out += "From: chat server\r\n";
         const int first = mail * kNewLinesPerMail;
         for (int line = first; line < first + kLinesPerMail; ++line)
