@@ -7,6 +7,7 @@
 #include "frame/HeadlessPlatform.h"
 #include "frame/Reports.h"
 #include "frame/Startup.h"
+#include "joining/DataLock.h"
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
@@ -58,6 +59,7 @@ struct Options {
     bool index = false;
     QString mailbox;
     QString describe;
+    bool noWait = false;
 };
 
 // What the parser knows; --help and --version answer on stdout.
@@ -78,8 +80,9 @@ struct Parser {
                                                  "(default: by day, with _1, _2 ... when the name exists).")};
     QCommandLineOption list{QStringLiteral("list"),
                             QStringLiteral("The list to process, as the window's text box would hold it (default: "
-                                           "the A files, or the B files with --stage b; blanks in their names are "
-                                           "replaced by _ on disk)."),
+                                           "the A files, or the B files with --stage b; blanks, control characters "
+                                           "and letters outside Windows-1250 in their names are replaced by _ on "
+                                           "disk)."),
                             QStringLiteral("FILE")};
     QCommandLineOption stage{QStringLiteral("stage"),
                              QStringLiteral("a (A to B), b (B to C) or ab (A to B, then B to C when A to B "
@@ -98,6 +101,9 @@ struct Parser {
                              QStringLiteral("Write index.html, the list of the pages in the current directory, and "
                                             "join nothing (once it exists, every stage B to C that writes pages "
                                             "rewrites it).")};
+    QCommandLineOption noWait{QStringLiteral("no-wait"),
+                              QStringLiteral("Fail at once (exit status 1) when another run holds the data directory "
+                                             "(default: wait until it has ended).")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
 
@@ -106,7 +112,7 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions(
-            {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, help, version});
+            {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, noWait, help, version});
     }
     // The usage line names the command as it is called, not the path it was run by.
     QString helpText() const
@@ -142,6 +148,7 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     }
     options.keepPieces = p.parser.isSet(p.keepPieces);
     options.stampNames = p.parser.isSet(p.stampNames);
+    options.noWait = p.parser.isSet(p.noWait);
     options.index = p.parser.isSet(p.index);
     if (options.index) {
         if (!options.header.isEmpty() || options.keepPieces || options.stampNames || !options.listFile.isEmpty() ||
@@ -285,6 +292,27 @@ int main(int argc, char *argv[])
         templates::SetTHPath(m);
     }
 
+    // The whole run, listing included, holds the data directory.
+    joining::DataLock lock;
+    if (!lock.tryLock()) {
+        if (!lock.heldByAnother()) {
+            printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                     QStringLiteral(" in the data directory\n"));
+            return 1;
+        }
+        if (options.noWait) {
+            printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() +
+                     QLatin1Char('\n'));
+            return 1;
+        }
+        printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
+                 QStringLiteral(", which is working in the data directory\n"));
+        if (!lock.lock()) {
+            printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
+            return 1;
+        }
+    }
+
     // Message boxes become lines on stderr; questions take their default answer.
     frame::HeadlessPlatform platform;
     platform.onMessage = [](const QString &text) {
@@ -317,9 +345,11 @@ int main(int argc, char *argv[])
         }
     } else {
         const joining::FileListing listing =
-            joining::ListJoiningFiles(runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
-        for (const QString &name : listing.renameFailures)
-            printErr(QStringLiteral("zorvik-join: cannot replace the blanks in ") + name + QLatin1Char('\n'));
+            joining::ListJoiningFiles(m, platform, runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
+        for (const QString &line : listing.renamed)
+            printErr(QStringLiteral("zorvik-join: renamed ") + line + QLatin1Char('\n'));
+        for (const QString &line : listing.passedOver)
+            printErr(QStringLiteral("zorvik-join: passed over ") + line + QLatin1Char('\n'));
         list = listing.text;
     }
 

@@ -4,7 +4,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace textfile {
 
@@ -86,6 +90,32 @@ bool exists(const QString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+FileKind kindOf(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return FileKind::Regular;
+    return S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
+}
+
+namespace {
+FileFailure notRegular()
+{
+    return FileFailure(EINVAL, QStringLiteral("Not a regular file"));
+}
+} // namespace
+
+void refuseOddFile(const QString &path)
+{
+    switch (kindOf(path)) {
+    case FileKind::Directory: throw FileFailure::fromErrno(EISDIR);
+    case FileKind::Other: throw notRegular();
+    default: break;
+    }
+}
+
 void refuseLockedFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -100,20 +130,95 @@ bool isDirectory(const QString &path)
 }
 
 namespace {
-void openOrThrow(QFile &file, QIODevice::OpenMode mode)
+// Opens a regular file only. The name is checked first, so nothing else is ever
+// opened; should it change in between, a non-blocking open and a check of what
+// was opened still keep a FIFO or a device from being used.
+int openRegular(const QString &path, int flags)
 {
+    refuseOddFile(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        throw FileFailure::fromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw notRegular();
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void openOrThrow(QFile &file, int flags, QIODevice::OpenMode mode)
+{
+    const int fd = openRegular(file.fileName(), flags);
     errno = 0;
-    if (QFileInfo(file.fileName()).isDir())
-        throw FileFailure::fromErrno(EISDIR);
-    if (!file.open(mode))
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw FileFailure::fromDevice(file);
+    }
+}
+
+// Writes all of bytes at offset; returns how many were written before a failure.
+qint64 writeAt(int fd, const QByteArray &bytes, qint64 offset, int &err)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            return done;
+        }
+        done += n;
+    }
+    err = 0;
+    return done;
+}
+
+// Writes the new text over the old one in the file itself, keeping its owner, group,
+// links and permissions. The old text is held until the new one is complete and is
+// put back when the write fails; should that fail too, the report says what the
+// file now holds.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray old = readAll(path);
+    const int fd = openRegular(path, O_RDWR);
+    int err = 0;
+    const qint64 done = writeAt(fd, bytes, 0, err);
+    if (err == 0 && ::ftruncate(fd, bytes.size()) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        err = errno;
+    if (err == 0) {
+        ::close(fd);
+        return;
+    }
+    FileFailure failure = FileFailure::fromErrno(err);
+    int restoreErr = 0;
+    writeAt(fd, old, 0, restoreErr);
+    if (restoreErr == 0 && ::ftruncate(fd, old.size()) != 0)
+        restoreErr = errno;
+    ::close(fd);
+    if (restoreErr == 0)
+        failure.description += QStringLiteral("; the file keeps its old text");
+    else
+        failure.description += QStringLiteral("; the file now holds %1 bytes of the new text, then the old text "
+                                              "from byte %1 on")
+                                   .arg(done);
+    throw failure;
+}
+
+bool dirRefusesNewFiles(int err)
+{
+    return err == EACCES || err == EPERM || err == EROFS;
 }
 } // namespace
 
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    openOrThrow(file, QIODevice::ReadOnly);
+    openOrThrow(file, O_RDONLY, QIODevice::ReadOnly);
     errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -121,24 +226,40 @@ QByteArray readAll(const QString &path)
     return bytes;
 }
 
-ReplacingFile::ReplacingFile(const QString &path)
+ReplacingFile::ReplacingFile(const QString &path) : path_(path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw FileFailure::fromErrno(EISDIR);
+    refuseOddFile(path);
     refuseLockedFile(path);
-    if (info.exists() && !info.isWritable())
+    struct stat st;
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (existed && !QFileInfo(path).isWritable())
         throw FileFailure::fromErrno(EACCES);
-    file_ = std::make_unique<QSaveFile>(path);
+    if (existed && st.st_nlink > 1)
+        return; // a replacement would split the file from its other names
+    auto file = std::make_unique<QSaveFile>(path);
     errno = 0;
-    if (!file_->open(QIODevice::WriteOnly))
-        throw FileFailure::fromDevice(*file_);
+    if (!file->open(QIODevice::WriteOnly)) {
+        const FileFailure failure = FileFailure::fromDevice(*file);
+        if (existed && dirRefusesNewFiles(failure.number))
+            return;
+        throw failure;
+    }
+    if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(file->handle(), st.st_uid, st.st_gid) != 0) {
+        file->cancelWriting();
+        return; // the new file could not keep the owner or group
+    }
+    file_ = std::move(file);
 }
 
 ReplacingFile::~ReplacingFile() = default; // an uncommitted QSaveFile removes its temporary file
 
 void ReplacingFile::write(const QByteArray &bytes)
 {
+    if (!file_) {
+        inPlace_ += bytes;
+        return;
+    }
     errno = 0;
     if (file_->write(bytes) != bytes.size())
         throw FileFailure::fromDevice(*file_);
@@ -146,6 +267,10 @@ void ReplacingFile::write(const QByteArray &bytes)
 
 void ReplacingFile::commit()
 {
+    if (!file_) {
+        writeInPlace(path_, inPlace_);
+        return;
+    }
     errno = 0;
     if (!file_->commit())
         throw FileFailure::fromDevice(*file_);
@@ -156,6 +281,24 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     ReplacingFile file(path);
     file.write(bytes);
     file.commit();
+}
+
+QString unfinishedName(const QString &path)
+{
+    return path + QStringLiteral(".unfinished");
+}
+
+void refuseReplacing(const QString &path)
+{
+    refuseOddFile(path);
+    refuseLockedFile(path);
+}
+
+void finishFile(const QString &path)
+{
+    refuseReplacing(path);
+    if (::rename(QFile::encodeName(unfinishedName(path)).constData(), QFile::encodeName(path).constData()) != 0)
+        throw FileFailure::fromErrno(errno);
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes)
@@ -175,7 +318,7 @@ void removeFile(const QString &path)
 
 LineReader::LineReader(const QString &path) : ownFile_(std::make_unique<QFile>(path))
 {
-    openOrThrow(*ownFile_, QIODevice::ReadOnly);
+    openOrThrow(*ownFile_, O_RDONLY, QIODevice::ReadOnly);
     device_ = ownFile_.get();
 }
 
@@ -246,8 +389,10 @@ OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path
 {
     if (mode == Truncate)
         refuseLockedFile(path);
-    openOrThrow(file_, mode == Append ? (QIODevice::WriteOnly | QIODevice::Append)
-                                      : (QIODevice::WriteOnly | QIODevice::Truncate));
+    if (mode == Append)
+        openOrThrow(file_, O_WRONLY | O_CREAT | O_APPEND, QIODevice::WriteOnly | QIODevice::Append);
+    else
+        openOrThrow(file_, O_WRONLY | O_CREAT | O_TRUNC, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 void OutputFile::write(const QByteArray &bytes)

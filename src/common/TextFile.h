@@ -36,6 +36,14 @@ QList<QByteArray> splitLines(const QByteArray &text);
 
 bool exists(const QString &path);
 
+// What a name stands for, links followed. Only regular files are ever opened: a
+// FIFO or a device could block an open or never end a read.
+enum class FileKind { Missing, Regular, Directory, Other };
+FileKind kindOf(const QString &path);
+// Throws (EISDIR, or EINVAL "Not a regular file") when the name exists and is no
+// regular file.
+void refuseOddFile(const QString &path);
+
 // A file without any write permission is one the user has locked, as the read-only
 // mark does on other platforms: replacing or truncating it is refused (EACCES), for
 // the superuser too, who could open it.
@@ -45,8 +53,12 @@ bool isDirectory(const QString &path);
 QByteArray readAll(const QString &path);
 
 // Replaces (or creates) the file through a temporary file beside it, so a failure
-// never leaves it half-written; an existing file keeps its permissions, and a locked
-// file is refused just as an in-place write would be.
+// never leaves it half-written; an existing file keeps its permissions, owner and
+// group, and a locked file is refused just as an in-place write would be.
+// Where the replacement would change the file for others (a second hard link, an
+// owner or group that the new file could not keep) or cannot be made (a folder
+// that takes no new file), the text is written into the file itself, as careful
+// editors do; the old text is kept in memory and put back when that write fails.
 void replaceFile(const QString &path, const QByteArray &bytes);
 
 // The same, written piece by piece: nothing replaces the old file before commit().
@@ -60,8 +72,18 @@ public:
     void commit();                       // throws; the old file stays when it fails
 
 private:
-    std::unique_ptr<QSaveFile> file_;
+    QString path_;
+    std::unique_ptr<QSaveFile> file_; // empty when the text goes into the file itself
+    QByteArray inPlace_;
 };
+
+// A file that a run which may be killed builds under unfinishedName(path), so that
+// its own name never holds half a file; finishFile gives it its name, replacing a
+// file of that name (a locked or odd one is refused, as a truncating write would be).
+QString unfinishedName(const QString &path);
+void finishFile(const QString &path);
+// Checks what a truncating write checks, without opening anything.
+void refuseReplacing(const QString &path);
 
 // Appends to the file, creating it when missing.
 void appendToFile(const QString &path, const QByteArray &bytes);
@@ -90,7 +112,7 @@ private:
 };
 
 // An output file open for one command: created/truncated (a locked file is refused)
-// or appended to.
+// or appended to; a name that is no regular file is refused, never opened.
 class OutputFile {
 public:
     enum Mode { Truncate, Append };

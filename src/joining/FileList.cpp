@@ -2,11 +2,22 @@
 
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
+#include "frame/Reports.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace joining {
 
@@ -95,27 +106,109 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
     return false;
 }
 
-FileListing ListJoiningFiles(const QString &pattern)
+namespace {
+
+// The name with every byte outside printable ASCII written as \xHH, for messages.
+QString shownName(const QByteArray &raw)
 {
-    QDir dir = QDir::current();
-    dir.setNameFilters({pattern});
-    dir.setFilter(QDir::Files);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    QString shown;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// The name a list line can hold: see ListJoiningFiles.
+QString listableName(const QString &name)
+{
+    QString out;
+    for (const char32_t c : name.toUcs4()) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool odd = c == U' ' || control || c == 0xFFFD || cp1250::fromUnicode(c) < 0;
+        out += odd ? QString(QLatin1Char('_')) : QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+// Renames without replacing a file of the new name.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: link and unlink do the same.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    return ::unlink(from.constData()) == 0;
+}
+
+} // namespace
+
+FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &pattern)
+{
+    const QRegularExpression matches = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    QList<QString> names;
     FileListing listing;
-    for (const QString &found : dir.entryList()) {
-        QString name = found;
-        if (name.contains(QLatin1Char(' '))) {
-            QString blankless = name;
-            blankless.replace(QLatin1Char(' '), QLatin1Char('_'));
-            if (dir.rename(name, blankless))
-                name = blankless;
-            else
-                listing.renameFailures.append(name);
+    // Read as bytes: a name that is not valid in the file system's encoding must be
+    // renamed by its own bytes.
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("."), ::closedir);
+    for (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr; entry; entry = ::readdir(dir.get())) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        struct stat st;
+        if (raw.startsWith('.') || !matches.match(name).hasMatch() || ::stat(raw.constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        const QString listable = listableName(name);
+        if (listable == name && QFile::encodeName(name) == raw) {
+            names.append(name);
+            continue;
         }
+        if (renameWithoutReplacing(raw, QFile::encodeName(listable))) {
+            listing.renamed.append(shownName(raw) + QStringLiteral(" -> ") + listable);
+            names.append(listable);
+        } else {
+            listing.passedOver.append(shownName(raw) + QStringLiteral(" (cannot be renamed to ") + listable +
+                                      QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                                      QLatin1Char(')'));
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : std::as_const(names)) {
         ++listing.count;
         listing.text += QByteArray::number(listing.count) + ' ' + cp1250::fromUnicode(name) + textfile::CRLF;
     }
+    QByteArray log;
+    for (const QString &line : std::as_const(listing.renamed))
+        log += "Renamed " + cp1250::fromUnicode(line) + textfile::CRLF;
+    for (const QString &line : std::as_const(listing.passedOver))
+        log += "=! Passed over " + cp1250::fromUnicode(line) + textfile::CRLF;
+    if (!log.isEmpty())
+        frame::WriteLog(m, platform, log);
     return listing;
+}
+
+void ClearInterruptedRun(Module1 &m, Platform &platform)
+{
+    const QString suffix = textfile::unfinishedName(QString());
+    QByteArray log;
+    for (const QString &name : QDir::current().entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
+        try {
+            textfile::removeFile(name);
+            log += "=! Left unfinished by an interrupted run, removed: " + cp1250::fromUnicode(name) + textfile::CRLF;
+        } catch (const textfile::FileFailure &failure) {
+            log += "=! Left unfinished by an interrupted run: " + cp1250::fromUnicode(name) + " (" +
+                   cp1250::fromUnicode(failure.description) + ")" + textfile::CRLF;
+        }
+    }
+    if (!log.isEmpty())
+        frame::WriteLog(m, platform, log);
 }
 
 } // namespace joining

@@ -22,17 +22,27 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
 // A listed name as the file system spells it.
 QString localName(const QByteArray &name);
 
-// The listing of the data directory's ordinary files matching pattern (letter case
+// The listing of the data directory's regular files matching pattern (letter case
 // ignored, hidden files left out), in alphabetical order without regard to case,
 // as the joining window shows it: a number, a blank and the name on each line.
-// Blanks in names are replaced by "_" on disk first, because the stages read a list
-// line as blank-separated words; a file that cannot be renamed keeps its name and
-// is named in renameFailures.
+// The stages read a list line as blank-separated words of Windows-1250 text, so a
+// name that holds a blank, a control character (a line break would inject a list
+// line of its own), a letter Windows-1250 cannot hold or bytes that are not valid
+// in the file system's encoding is renamed on disk first, each such character or
+// byte becoming "_". A name that cannot be renamed (the new name is taken, the
+// folder refuses) is passed over. Renames and passed-over names are named in the
+// log and in renamed/passedOver; nothing else is written.
 struct FileListing {
     QByteArray text;
     int count = 0;
-    QStringList renameFailures;
+    QStringList renamed;    // "old -> new", the old name's odd bytes as \xHH
+    QStringList passedOver; // the name (odd bytes as \xHH) and why
 };
-FileListing ListJoiningFiles(const QString &pattern);
+FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &pattern);
+
+// The stages write pieces and pages under their unfinished names (see TextFile.h).
+// Such a file found when a run begins was left by a killed run: its text is still
+// in the mail or piece files it came from, so it is named in the log and removed.
+void ClearInterruptedRun(Module1 &m, Platform &platform);
 
 } // namespace joining

@@ -166,7 +166,7 @@ void StageA::openPiece(const MailDateTime &when)
     pieceInProgress_ = localName(name);
     reportBeforePiece_ = Report.size();
     try {
-        bFile_.emplace(pieceInProgress_, textfile::OutputFile::Truncate);
+        bFile_.emplace(textfile::unfinishedName(pieceInProgress_), textfile::OutputFile::Truncate);
     } catch (const textfile::FileFailure &failure) {
         throw StageFailure{failure};
     }
@@ -179,6 +179,7 @@ void StageA::finishPiece()
 {
     try {
         bFile_->close();
+        textfile::finishFile(pieceInProgress_);
     } catch (const textfile::FileFailure &failure) {
         throw StageFailure{failure};
     }
@@ -195,7 +196,7 @@ void StageA::dropUnfinishedPiece()
         return;
     bFile_.reset();
     try {
-        textfile::removeFile(pieceInProgress_);
+        textfile::removeFile(textfile::unfinishedName(pieceInProgress_));
     } catch (const textfile::FileFailure &) {
     }
     Report.truncate(reportBeforePiece_);
@@ -297,6 +298,7 @@ bool StageA::RunA()
         return true;
 
     io_.listAccepted = true;
+    ClearInterruptedRun(m_, platform_);
     BCount = 0;
     io_.text.clear();
     io_.textChanged = true;

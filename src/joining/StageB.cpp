@@ -9,6 +9,7 @@
 #include "templates/Templates.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <optional>
@@ -41,6 +42,7 @@ private:
     void PossiblyAddTrailer();
     void openForAppending();
     void closePage();
+    void finishPage();
     void write(const QByteArray &line);
     QString pageName() const;
     QByteArray dateAndTimeLine() const;
@@ -67,18 +69,20 @@ private:
     int PageHeaderLines = 0;
     int PageTrailerLines = 0;
     std::optional<textfile::OutputFile> page_;
+    QSet<QString> pagesOfRun_; // a page this run wrote is never replaced by it
+    bool pageUnfinished_ = false;
 };
 
 QString StageB::pageName() const
 {
-    const QString prefix = choices_.pagePrefix;
     const QString html = QStringLiteral(".html");
-    if (choices_.nameByStamp)
-        return prefix + cp1250::toUnicode(PieceStamp) + html;
-    const QString day = prefix + cp1250::toUnicode(PieceStamp.left(10));
-    QString name = day + html;
-    for (int n = 1; QFileInfo::exists(name); ++n)
-        name = day + QLatin1Char('_') + QString::number(n) + html;
+    const QString base =
+        choices_.pagePrefix + cp1250::toUnicode(choices_.nameByStamp ? PieceStamp : PieceStamp.left(10));
+    QString name = base + html;
+    if (choices_.nameByStamp && !pagesOfRun_.contains(name))
+        return name; // replaces a page of an earlier run
+    for (int n = 1; pagesOfRun_.contains(name) || QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + html;
     return name;
 }
 
@@ -95,9 +99,20 @@ void StageB::write(const QByteArray &line)
     page_->writeLine(line);
 }
 
+// A page is built under its unfinished name and takes its own name with its trailer,
+// so that a killed run never leaves half a page under a page's name.
 void StageB::openForAppending()
 {
-    page_.emplace(PagePath, textfile::OutputFile::Append);
+    page_.emplace(textfile::unfinishedName(PagePath), textfile::OutputFile::Append);
+}
+
+void StageB::finishPage()
+{
+    closePage();
+    if (pageUnfinished_) {
+        pageUnfinished_ = false;
+        textfile::finishFile(PagePath);
+    }
 }
 
 void StageB::closePage()
@@ -115,7 +130,7 @@ void StageB::PossiblyAddTrailer()
     closePage();
     openForAppending();
     PageTrailerLines = templates::CopyTemplate(m_, m_.TTPath, *page_);
-    closePage();
+    finishPage();
     const int sum = PageHeaderLines + PageRecords + PageMarkers + PageTrailerLines;
     Report += "Total records = " + QByteArray::number(PageHeaderLines) + " + " + QByteArray::number(PageRecords) +
               " + " + QByteArray::number(PageMarkers) + " + " + QByteArray::number(PageTrailerLines) + " = " +
@@ -129,8 +144,16 @@ void StageB::OpenNewOutput()
     PageRecords = 0;
     m_.DateText = PieceStamp.left(10);
     PagePath = pageName();
-    PieceReport.prepend("= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF);
-    page_.emplace(PagePath, textfile::OutputFile::Truncate);
+    QByteArray pageLine = "= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF;
+    const QString plainName = choices_.pagePrefix + cp1250::toUnicode(PieceStamp) + QStringLiteral(".html");
+    if (choices_.nameByStamp && PagePath != plainName)
+        pageLine += "=! " + cp1250::fromUnicode(plainName) + " was written earlier in this run: this page is " +
+                    cp1250::fromUnicode(PagePath) + CRLF;
+    PieceReport.prepend(pageLine);
+    textfile::refuseReplacing(PagePath);
+    pagesOfRun_.insert(PagePath);
+    page_.emplace(textfile::unfinishedName(PagePath), textfile::OutputFile::Truncate);
+    pageUnfinished_ = true;
     state_.LastPage = PagePath;
     PageHeaderLines = templates::CopyTemplate(m_, m_.THPath, *page_);
     PageMarkers = 0;
@@ -267,6 +290,7 @@ void StageB::RunB()
         return;
 
     io_.listAccepted = true;
+    ClearInterruptedRun(m_, platform_);
     state_.PageCount = 0;
     PageMarkers = 0;
     Report.clear();
@@ -285,6 +309,12 @@ void StageB::RunB()
     } catch (const textfile::FileFailure &failure) {
         page_.reset();
         io_.failed = true;
+        // The page written so far stays, under its own name, as it would without the
+        // unfinished name.
+        try {
+            finishPage();
+        } catch (const textfile::FileFailure &) {
+        }
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
         return;
     }
@@ -294,16 +324,22 @@ void StageB::RunB()
     frame::WriteLog(m_, platform_, Report);
 
     if (!choices_.keepPieces) {
+        QByteArray kept;
         for (const QByteArray &name : std::as_const(lstB_)) {
             const QString file = localName(name);
             if (!QFileInfo(file).isFile())
                 continue;
             try {
+                // A piece the user has locked is kept, as a locked page is.
+                textfile::refuseLockedFile(file);
                 textfile::removeFile(file);
-            } catch (const textfile::FileFailure &) {
+            } catch (const textfile::FileFailure &failure) {
                 // A piece that cannot be deleted simply stays; the pages are complete.
+                kept += "=! Piece kept: " + name + " (" + cp1250::fromUnicode(failure.description) + ")" + CRLF;
             }
         }
+        if (!kept.isEmpty())
+            frame::WriteLog(m_, platform_, kept);
     }
     // A published index lists the new pages too.
     if (state_.PageCount > 0)

@@ -181,9 +181,7 @@ void frmGetMail::ShowFiles(int Index)
     case 1: pattern = QStringLiteral("B-*.txt"); break;
     default: pattern = PagePrefix + QStringLiteral("*.html"); break;
     }
-    // A name that cannot lose its blanks (the new name is taken) stays listed as it
-    // is; the stage then tells that no file of its first word exists.
-    const joining::FileListing listing = joining::ListJoiningFiles(pattern);
+    const joining::FileListing listing = joining::ListJoiningFiles(m_, platform_, pattern);
     txtA->setPlainText(widgettext::toWidget(listing.text));
     for (int k = 0; k < 3; ++k)
         setTextColor(lblA[k], k == Index ? kBlue : kBlack);
@@ -248,8 +246,27 @@ void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
     }
 }
 
+// A run holds the data directory's lock from its first step to its last; while
+// another run holds it, the user is told who and nothing starts.
+std::unique_ptr<joining::DataLock> frmGetMail::lockForRun()
+{
+    auto lock = std::make_unique<joining::DataLock>();
+    if (lock->tryLock())
+        return lock;
+    platform_.messageBox(lock->heldByAnother()
+                             ? QStringLiteral("Another joining run is working in this data directory: ") +
+                                   lock->holder() + QStringLiteral(".\r\nTry again when it has ended.")
+                             : QStringLiteral("Cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                                   QStringLiteral(" in this data directory."),
+                         Platform::Icon::Warning, Platform::Buttons::Ok);
+    return nullptr;
+}
+
 void frmGetMail::imgEasy_Click()
 {
+    const auto lock = lockForRun();
+    if (!lock)
+        return;
     imgEasy->hide();
     repaint();
     lblMsg->clear();
@@ -265,6 +282,9 @@ void frmGetMail::imgEasy_Click()
 
 void frmGetMail::imgA_Click(int index)
 {
+    const auto lock = lockForRun();
+    if (!lock)
+        return;
     imgA[index]->hide();
     repaint();
     RunStage(index);

@@ -4,9 +4,12 @@
 // hands the last page made to the main window through DocPath.
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "joining/DataLock.h"
 #include "joining/Joining.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -62,6 +65,7 @@ private:
     // Runs one stage on the text of txtA and shows its outcome; true means stop.
     // result, when given, gets what the stage left.
     bool RunStage(int stage, joining::StageIO *result = nullptr);
+    std::unique_ptr<joining::DataLock> lockForRun();
     void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);
 

@@ -1,5 +1,6 @@
 #include "common/TextFile.h"
 #include "common/WidgetText.h"
+#include "joining/DataLock.h"
 #include "joining/LetterLabel.h"
 #include "joining/PictureButton.h"
 #include "joining/frmGetMail.h"
@@ -226,7 +227,12 @@ private Q_SLOTS:
         touch(QStringLiteral("A-x y.txt"), "blank");
         touch(QStringLiteral("A-x_y.txt"), "underscore");
         const auto w = open();
-        QCOMPARE(boxText(*w), QByteArray("1 A-my__mail.txt\r\n2 A-x y.txt\r\n3 A-x_y.txt\r\n"));
+        // A name that cannot lose its blanks would be read as another name: it is
+        // passed over, and the log says so.
+        QCOMPARE(boxText(*w), QByteArray("1 A-my__mail.txt\r\n2 A-x_y.txt\r\n"));
+        const QByteArray log = textfile::readAll(QStringLiteral("Zorvik.log"));
+        QVERIFY(log.contains("\r\nRenamed A-my  mail.txt -> A-my__mail.txt\r\n"
+                             "=! Passed over A-x y.txt (cannot be renamed to A-x_y.txt: File exists)\r\n"));
         QCOMPARE(textfile::readAll(QStringLiteral("A-my__mail.txt")), QByteArray("mine"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("A-my  mail.txt")));
         // A name already taken is not overwritten.
@@ -436,6 +442,50 @@ private Q_SLOTS:
         QCOMPARE(textfile::readAll(QStringLiteral("czat-2005-01-03_20_15_07.html")), kPage);
         QVERIFY(w->imgA[0]->isVisible());
         QVERIFY(w->imgA[1]->isVisible());
+    }
+
+    // While another run holds the data directory, no click starts a stage: a
+    // message names the other process. The window's own runs let go of the lock.
+    void anotherRunHoldsTheDataDirectory_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("bear") << -1;
+        QTest::newRow("arrow A to B") << 0;
+        QTest::newRow("arrow B to C") << 1;
+    }
+    void anotherRunHoldsTheDataDirectory()
+    {
+        QFETCH(int, button);
+        writeTemplates();
+        touch(QStringLiteral("A-1.txt"), kMails);
+        const auto w = open();
+        const QByteArray listed = boxText(*w);
+        const QString message = w->lblMsg->text();
+        QTest::mouseClick(w->imgAdvancedOff, Qt::LeftButton);
+        auto *clicked = button < 0 ? w->imgEasy : w->imgA[button];
+        {
+            joining::DataLock other;
+            QVERIFY(other.tryLock());
+            QTest::mouseClick(clicked, Qt::LeftButton);
+        }
+        QCOMPARE(platform_.messages.size(), 1);
+        QCOMPARE(platform_.messages[0].text, QStringLiteral("Another joining run is working in this data directory: "
+                                                            "process ") +
+                                                 QString::number(QCoreApplication::applicationPid()) +
+                                                 QStringLiteral(" (") + QCoreApplication::applicationName() +
+                                                 QStringLiteral(") on ") + QSysInfo::machineHostName() +
+                                                 QStringLiteral(".\r\nTry again when it has ended."));
+        QCOMPARE(platform_.messages[0].icon, Platform::Icon::Warning);
+        QCOMPARE(boxText(*w), listed);
+        QCOMPARE(w->lblMsg->text(), message);
+        QVERIFY(QDir::current().entryList({QStringLiteral("B-*")}).isEmpty());
+        QVERIFY(clicked->isVisible());
+
+        // Once the other run has ended, the click runs, and lets go of the lock.
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QCOMPARE(platform_.messages.size(), 1);
+        QVERIFY(w->lblMsg->text() != message);
+        QVERIFY(!QFileInfo::exists(QLatin1String(joining::kLockFileName)));
     }
 
     void missingListedFileIsSelected()

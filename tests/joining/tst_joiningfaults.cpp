@@ -99,9 +99,9 @@ private Q_SLOTS:
         QVERIFY(f.readData(QStringLiteral("Zorvik.log")).contains("=!! " + errorText(EISDIR).toLatin1()));
     }
 
-    // A full disk: the piece's bytes cannot be written. The half piece is removed,
-    // the report tells the device's error.
-    void pieceOnFullDisk()
+    // A device at the piece's name (here /dev/full) is refused, never opened: the
+    // half piece is removed, the report says why, the device link stays.
+    void pieceNameTakenByADevice()
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
@@ -111,8 +111,8 @@ private Q_SLOTS:
         io.text = "1 A-1.txt\r\n";
         QVERIFY(joining::RunA(f.m, *f.platform, io));
         QCOMPARE(lastMessage(),
-                 errorText(ENOSPC) + QStringLiteral("\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
-        QCOMPARE(dataEntries(), QStringList{QStringLiteral("A-1.txt")});
+                 QStringLiteral("Not a regular file (22)\r\nA -> B: A-1.txt\r\n") + QLatin1String(kFirstPiece));
+        QCOMPARE(dataEntries(), (QStringList{QStringLiteral("A-1.txt"), QLatin1String(kFirstPiece)}));
         QVERIFY(io.text.startsWith("= A-1.txt -> 0\r\n"));
     }
 
@@ -157,16 +157,18 @@ private Q_SLOTS:
         QCOMPARE(dataEntries().size(), 4);
     }
 
-    // A page on a full disk: the report names the piece and the page; the pieces stay.
-    void pageOnFullDisk()
+    // A device at the page's name is refused: the report names the piece and the
+    // page; the pieces stay.
+    void pageNameTakenByADevice()
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         setUpStageB();
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("czat-2005-01-03_20_15_07.html")));
         const joining::StageIO io = runStageB(true);
-        QCOMPARE(lastMessage(), errorText(ENOSPC) + QStringLiteral("\r\nB -> C: ") + QLatin1String(kPieces[0]) +
+        QCOMPARE(lastMessage(), QStringLiteral("Not a regular file (22)\r\nB -> C: ") + QLatin1String(kPieces[0]) +
                                     QStringLiteral("\r\nczat-2005-01-03_20_15_07.html"));
+        QVERIFY(QFileInfo(QStringLiteral("czat-2005-01-03_20_15_07.html")).isSymLink());
         for (const char *piece : kPieces)
             QVERIFY(QFileInfo::exists(QLatin1String(piece)));
         QVERIFY(!io.finished);

@@ -299,10 +299,10 @@ private Q_SLOTS:
         for (const char *name : {"A-b.txt", "a-A.TXT", "A-with blanks.txt", "B-1.txt", "A-c.html"})
             f.writeData(QLatin1String(name), "x");
         QDir::current().mkpath(QStringLiteral("A-dir.txt"));
-        const joining::FileListing listing = joining::ListJoiningFiles(QStringLiteral("A-*.txt"));
+        const joining::FileListing listing = joining::ListJoiningFiles(f.m, *f.platform, QStringLiteral("A-*.txt"));
         QCOMPARE(listing.text, crlfLines({"1 a-A.TXT", "2 A-b.txt", "3 A-with_blanks.txt"}));
         QCOMPARE(listing.count, 3);
-        QVERIFY(listing.renameFailures.isEmpty());
+        QVERIFY(listing.passedOver.isEmpty());
         QVERIFY(QFile::exists(QStringLiteral("A-with_blanks.txt")));
         QVERIFY(!QFile::exists(QStringLiteral("A-with blanks.txt")));
     }
@@ -449,9 +449,13 @@ private Q_SLOTS:
         QVERIFY(run(io));
         QCOMPARE(f.platform->messages.size(), 1);
         QVERIFY(f.platform->lastText().endsWith(QStringLiteral("\r\nA -> B: A-1.txt\r\nB-2005-01-03_21_00_30.txt")));
-        // The half-written piece is neither kept nor listed; the complete one is.
+        QVERIFY(f.platform->lastText().startsWith(QStringLiteral("Not a regular file (22)\r\n")));
+        // The device is never written; the piece meant for its name is neither kept
+        // nor listed; the complete one is.
         QCOMPARE(io.text, crlfLines({"= A-1.txt -> 1", "1 B-2005-01-03_20_15_07.txt  2  anna: hello<br>", ""}));
-        QCOMPARE(f.dataFiles(QStringLiteral("B-*")), QStringList{QStringLiteral("B-2005-01-03_20_15_07.txt")});
+        QCOMPARE(f.dataFiles(QStringLiteral("B-*")), (QStringList{QStringLiteral("B-2005-01-03_20_15_07.txt"),
+                                                                  QStringLiteral("B-2005-01-03_21_00_30.txt")}));
+        QVERIFY(QFileInfo(QStringLiteral("B-2005-01-03_21_00_30.txt")).isSymLink());
         QCOMPARE(f.readData(QStringLiteral("B-2005-01-03_20_15_07.txt")),
                  JoiningFixture::fixture(QStringLiteral("worked-a/B-2005-01-03_20_15_07.txt")));
     }
