@@ -1,5 +1,7 @@
 #include "common/TextFile.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -9,6 +11,29 @@
 namespace textfile {
 
 const QByteArray CRLF("\r\n", 2);
+
+namespace {
+MemoryFiles *memory = nullptr;
+
+QString memoryKey(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+// The in-memory file of a path, or a failure as opening a missing file gives.
+QByteArray &memoryFile(const QString &path)
+{
+    const auto it = memory->files.find(memoryKey(path));
+    if (it == memory->files.end())
+        throw FileFailure::fromErrno(ENOENT);
+    return *it;
+}
+} // namespace
+
+void useMemoryFiles(MemoryFiles *files)
+{
+    memory = files;
+}
 
 FileFailure::FileFailure(int n, QString d) : number(n), description(std::move(d)) {}
 
@@ -83,11 +108,22 @@ QList<QByteArray> splitLines(const QByteArray &text)
 
 bool exists(const QString &path)
 {
+    if (memory)
+        return !path.isEmpty() && memory->files.contains(memoryKey(path));
     return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool isFile(const QString &path)
+{
+    if (memory)
+        return exists(path);
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 void refuseLockedFile(const QString &path)
 {
+    if (memory)
+        return;
     const QFileInfo info(path);
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.isFile() && !(info.permissions() & anyWrite))
@@ -96,6 +132,8 @@ void refuseLockedFile(const QString &path)
 
 bool isDirectory(const QString &path)
 {
+    if (memory)
+        return false;
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
@@ -112,6 +150,8 @@ void openOrThrow(QFile &file, QIODevice::OpenMode mode)
 
 QByteArray readAll(const QString &path)
 {
+    if (memory)
+        return memoryFile(path);
     QFile file(path);
     openOrThrow(file, QIODevice::ReadOnly);
     errno = 0;
@@ -123,6 +163,10 @@ QByteArray readAll(const QString &path)
 
 ReplacingFile::ReplacingFile(const QString &path)
 {
+    if (memory) {
+        memoryPath_ = memoryKey(path);
+        return;
+    }
     const QFileInfo info(path);
     if (info.isDir())
         throw FileFailure::fromErrno(EISDIR);
@@ -139,6 +183,10 @@ ReplacingFile::~ReplacingFile() = default; // an uncommitted QSaveFile removes i
 
 void ReplacingFile::write(const QByteArray &bytes)
 {
+    if (!file_) {
+        memoryBytes_ += bytes;
+        return;
+    }
     errno = 0;
     if (file_->write(bytes) != bytes.size())
         throw FileFailure::fromDevice(*file_);
@@ -146,6 +194,10 @@ void ReplacingFile::write(const QByteArray &bytes)
 
 void ReplacingFile::commit()
 {
+    if (!file_) {
+        memory->files.insert(memoryPath_, memoryBytes_);
+        return;
+    }
     errno = 0;
     if (!file_->commit())
         throw FileFailure::fromDevice(*file_);
@@ -167,16 +219,30 @@ void appendToFile(const QString &path, const QByteArray &bytes)
 
 void removeFile(const QString &path)
 {
+    if (memory) {
+        memoryFile(path);
+        memory->files.remove(memoryKey(path));
+        return;
+    }
     QFile file(path);
     errno = 0;
     if (!file.remove())
         throw FileFailure::fromDevice(file);
 }
 
-LineReader::LineReader(const QString &path) : ownFile_(std::make_unique<QFile>(path))
+LineReader::LineReader(const QString &path)
 {
-    openOrThrow(*ownFile_, QIODevice::ReadOnly);
-    device_ = ownFile_.get();
+    if (memory) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(memoryFile(path));
+        buffer->open(QIODevice::ReadOnly);
+        ownDevice_ = std::move(buffer);
+    } else {
+        auto file = std::make_unique<QFile>(path);
+        openOrThrow(*file, QIODevice::ReadOnly);
+        ownDevice_ = std::move(file);
+    }
+    device_ = ownDevice_.get();
 }
 
 LineReader::LineReader(QIODevice &device) : device_(&device) {}
@@ -244,6 +310,13 @@ bool LineReader::next(QByteArray &line)
 
 OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path)
 {
+    if (memory) {
+        inMemory_ = true;
+        QByteArray &bytes = memory->files[memoryKey(path)];
+        if (mode == Truncate)
+            bytes.clear();
+        return;
+    }
     if (mode == Truncate)
         refuseLockedFile(path);
     openOrThrow(file_, mode == Append ? (QIODevice::WriteOnly | QIODevice::Append)
@@ -252,6 +325,10 @@ OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path
 
 void OutputFile::write(const QByteArray &bytes)
 {
+    if (inMemory_) {
+        memoryFile(path_) += bytes;
+        return;
+    }
     errno = 0;
     if (file_.write(bytes) != bytes.size())
         throw FileFailure::fromDevice(file_);
@@ -265,6 +342,8 @@ void OutputFile::writeLine(const QByteArray &line)
 
 void OutputFile::close()
 {
+    if (inMemory_)
+        return;
     errno = 0;
     if (!file_.flush())
         throw FileFailure::fromDevice(file_);

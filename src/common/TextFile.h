@@ -6,6 +6,7 @@
 // platform's error number and description.
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
@@ -35,6 +36,8 @@ QByteArray trimLeadingBlanks(const QByteArray &text);
 QList<QByteArray> splitLines(const QByteArray &text);
 
 bool exists(const QString &path);
+// A regular file (a directory, a device or a FIFO is none); false when missing.
+bool isFile(const QString &path);
 
 // A file without any write permission is one the user has locked, as the read-only
 // mark does on other platforms: replacing or truncating it is refused (EACCES), for
@@ -61,6 +64,8 @@ public:
 
 private:
     std::unique_ptr<QSaveFile> file_;
+    QString memoryPath_;
+    QByteArray memoryBytes_;
 };
 
 // Appends to the file, creating it when missing.
@@ -82,7 +87,7 @@ public:
 
 private:
     bool fill();
-    std::unique_ptr<QFile> ownFile_;
+    std::unique_ptr<QIODevice> ownDevice_;
     QIODevice *device_ = nullptr;
     QByteArray buffer_;
     qsizetype pos_ = 0;
@@ -103,6 +108,17 @@ public:
 private:
     QString path_;
     QFile file_;
+    bool inMemory_ = false;
 };
+
+// The seam for the fuzz targets: a directory held in memory. While one is in use,
+// everything above works on its files, named by their paths as given (relative
+// paths stay relative), and no real file is touched; hidden and locked files, devices
+// and directories do not arise there. Nothing in the programs installs one, so they
+// always work on the disk.
+struct MemoryFiles {
+    QHash<QString, QByteArray> files;
+};
+void useMemoryFiles(MemoryFiles *files); // nullptr: back to the disk
 
 } // namespace textfile

@@ -7,8 +7,6 @@
 #include "joining/FileList.h"
 #include "templates/Templates.h"
 
-#include <QFileInfo>
-
 #include <cerrno>
 #include <optional>
 
@@ -76,7 +74,7 @@ QString StageB::pageName() const
         return prefix + cp1250::toUnicode(PieceStamp) + html;
     const QString day = prefix + cp1250::toUnicode(PieceStamp.left(10));
     QString name = day + html;
-    for (int n = 1; QFileInfo::exists(name); ++n)
+    for (int n = 1; textfile::exists(name); ++n)
         name = day + QLatin1Char('_') + QString::number(n) + html;
     return name;
 }
@@ -293,7 +291,7 @@ void StageB::RunB()
     if (!choices_.keepPieces) {
         for (const QByteArray &name : std::as_const(lstB_)) {
             const QString file = localName(name);
-            if (!QFileInfo(file).isFile())
+            if (!textfile::isFile(file))
                 continue;
             try {
                 textfile::removeFile(file);

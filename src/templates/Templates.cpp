@@ -44,7 +44,7 @@ void SetTHPath(Module1 &m)
 
 int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out)
 {
-    if (!QFileInfo::exists(path))
+    if (!textfile::exists(path))
         return 0;
     static const QByteArray placeholder("yyyy-mm-dd");
     textfile::LineReader reader(path);
