@@ -1,6 +1,5 @@
 #include "common/TextFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -164,7 +163,7 @@ QByteArray readAll(const QString &path)
 ReplacingFile::ReplacingFile(const QString &path)
 {
     if (memory) {
-        memoryPath_ = memoryKey(path);
+        memoryKey_ = memoryKey(path);
         return;
     }
     const QFileInfo info(path);
@@ -195,7 +194,7 @@ void ReplacingFile::write(const QByteArray &bytes)
 void ReplacingFile::commit()
 {
     if (!file_) {
-        memory->files.insert(memoryPath_, memoryBytes_);
+        memory->files.insert(memoryKey_, memoryBytes_);
         return;
     }
     errno = 0;
@@ -233,16 +232,14 @@ void removeFile(const QString &path)
 LineReader::LineReader(const QString &path)
 {
     if (memory) {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(memoryFile(path));
-        buffer->open(QIODevice::ReadOnly);
-        ownDevice_ = std::move(buffer);
-    } else {
-        auto file = std::make_unique<QFile>(path);
-        openOrThrow(*file, QIODevice::ReadOnly);
-        ownDevice_ = std::move(file);
+        // The whole file is the buffer at once; there is no device to read from.
+        buffer_ = memoryFile(path);
+        eof_ = true;
+        return;
     }
-    device_ = ownDevice_.get();
+    ownFile_ = std::make_unique<QFile>(path);
+    openOrThrow(*ownFile_, QIODevice::ReadOnly);
+    device_ = ownFile_.get();
 }
 
 LineReader::LineReader(QIODevice &device) : device_(&device) {}
@@ -251,7 +248,7 @@ LineReader::~LineReader() = default;
 
 qint64 LineReader::size() const
 {
-    return device_->size();
+    return device_ ? device_->size() : buffer_.size();
 }
 
 bool LineReader::fill()
@@ -311,8 +308,8 @@ bool LineReader::next(QByteArray &line)
 OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path)
 {
     if (memory) {
-        inMemory_ = true;
-        QByteArray &bytes = memory->files[memoryKey(path)];
+        memoryKey_ = memoryKey(path);
+        QByteArray &bytes = memory->files[memoryKey_];
         if (mode == Truncate)
             bytes.clear();
         return;
@@ -325,8 +322,8 @@ OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path
 
 void OutputFile::write(const QByteArray &bytes)
 {
-    if (inMemory_) {
-        memoryFile(path_) += bytes;
+    if (!memoryKey_.isEmpty()) {
+        memory->files[memoryKey_] += bytes;
         return;
     }
     errno = 0;
@@ -342,7 +339,7 @@ void OutputFile::writeLine(const QByteArray &line)
 
 void OutputFile::close()
 {
-    if (inMemory_)
+    if (!memoryKey_.isEmpty())
         return;
     errno = 0;
     if (!file_.flush())

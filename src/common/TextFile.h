@@ -64,7 +64,7 @@ public:
 
 private:
     std::unique_ptr<QSaveFile> file_;
-    QString memoryPath_;
+    QString memoryKey_;
     QByteArray memoryBytes_;
 };
 
@@ -87,7 +87,7 @@ public:
 
 private:
     bool fill();
-    std::unique_ptr<QIODevice> ownDevice_;
+    std::unique_ptr<QFile> ownFile_;
     QIODevice *device_ = nullptr;
     QByteArray buffer_;
     qsizetype pos_ = 0;
@@ -108,7 +108,7 @@ public:
 private:
     QString path_;
     QFile file_;
-    bool inMemory_ = false;
+    QString memoryKey_; // set while it is a file of the memory directory
 };
 
 // The seam for the fuzz targets: a directory held in memory. While one is in use,
