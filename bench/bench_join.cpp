@@ -3,10 +3,17 @@
 // such as ":)" repeated throughout, every tenth utterance broken over two lines,
 // the mails spread over 20 A files. Lines per second are the input lines of the
 // stage; the growth of the peak resident set shows the memory a run needs.
+//
+// The floods: a chat room where one utterance is sent over and over. The window holds
+// two floods of n lines with one other utterance between them, and the next piece is
+// a flood of n + 1 lines: the overlap breaks off at that utterance and is looked for
+// again at every later start, each compared up to that utterance. The time must grow
+// with n, not with its square (the reported complexity is the fit over the sizes).
 #include "common/Module1.h"
 #include "common/TextFile.h"
 #include "frame/HeadlessPlatform.h"
 #include "joining/Joining.h"
+#include "joining/Overlap.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -174,8 +181,69 @@ void BM_StageBtoC(benchmark::State &state)
     state.counters["peak_growth_kB"] = double(peakKb() - before);
 }
 
+const QByteArray kFloodLine = "<b>olek:</b> :D<br>";
+const QByteArray kBetween = "<b>ewa:</b> dosy\xe6<br>";
+
+void BM_OverlapSearchFlood(benchmark::State &state)
+{
+    const qsizetype n = state.range(0);
+    const QList<QByteArray> window =
+        QList<QByteArray>(n, kFloodLine) + QList<QByteArray>{kBetween} + QList<QByteArray>(n, kFloodLine);
+    const QList<QByteArray> piece(n + 1, kFloodLine);
+    for (auto _ : state) {
+        joining::OverlapSearch search(window);
+        auto step = joining::OverlapSearch::Step::Inside;
+        for (const QByteArray &line : piece)
+            step = search.take(line);
+        if (step != joining::OverlapSearch::Step::NoFit)
+            state.SkipWithError("the flood was taken up");
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * (window.size() + piece.size()));
+}
+
+// The same shape through the whole stage, piece files and pages on disk.
+void BM_StageBtoCFlood(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    auto &dir = dirs[n];
+    QByteArray list;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QByteArray flood;
+        for (int i = 0; i < n; ++i)
+            flood += kFloodLine + "\r\n";
+        const QByteArray first = flood + kBetween + "\r\n" + flood;
+        const QByteArray second = flood + kFloodLine + "\r\n";
+        textfile::replaceFile(dir->filePath(QStringLiteral("B-2005-01-03_20_15_07.txt")), first);
+        textfile::replaceFile(dir->filePath(QStringLiteral("B-2005-01-03_20_45_00.txt")), second);
+    }
+    QDir::setCurrent(dir->path());
+    Module1 m;
+    m.LogPath = QStringLiteral("Zorvik.log");
+    QuietPlatform platform;
+    joining::JoinChoices choices;
+    choices.keepPieces = true;
+    choices.nameByStamp = true;
+    choices.pagePrefix = QStringLiteral("czat-");
+    for (auto _ : state) {
+        joining::JoiningState joining;
+        joining::StageIO io;
+        io.text = "1 B-2005-01-03_20_15_07.txt\r\n2 B-2005-01-03_20_45_00.txt\r\n";
+        joining::RunB(m, platform, joining, choices, io);
+        if (!io.finished || joining.PageCount != 2)
+            state.SkipWithError("stage B to C did not make two pages");
+        QFile::remove(QStringLiteral("Zorvik.log"));
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * (3 * n + 2));
+}
+
 } // namespace
 
+BENCHMARK(BM_OverlapSearchFlood)->RangeMultiplier(2)->Range(1 << 10, 1 << 16)->Complexity();
+BENCHMARK(BM_StageBtoCFlood)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_StageAtoB)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageBtoC)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,13 @@
 // Any mail file through stage A to B with a fixed, good mail header description:
 // no crash, the mail file is left as it was, every piece named in the report exists
 // and holds as many lines as the report's last line for it says, each ending in
-// "<br>", and the run leaves no file behind but its pieces.
+// "<br>", and the run leaves no file behind but its pieces. The files are held in
+// memory.
 #include "FuzzDir.h"
 #include "common/TextFile.h"
 #include "joining/Joining.h"
 
-#include <QDir>
+#include <QHash>
 
 #include <cstdlib>
 
@@ -20,26 +21,24 @@ const QByteArray kHeader = "Date: 03214\r\n"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    static const QString dir = [] {
-        const QString path = fuzzDir().path();
-        QDir(path).mkpath(QStringLiteral("files"));
-        QDir(path).mkpath(QStringLiteral("data"));
-        writeOrAbort(path + QStringLiteral("/files/Zorvik_MH.zvt"), kHeader);
-        QDir::setCurrent(path + QStringLiteral("/data"));
-        return path;
-    }();
+    static textfile::MemoryFiles memory;
+    textfile::useMemoryFiles(&memory);
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    writeOrAbort(QStringLiteral("A-1.txt"), bytes);
+    const QString mh = QStringLiteral("files/Zorvik_MH.zvt");
+    memory.files.clear();
+    memory.files.insert(mh, kHeader);
+    memory.files.insert(QStringLiteral("A-1.txt"), bytes);
 
     Module1 m;
-    m.LogPath = QStringLiteral("/dev/null");
-    m.MHPath = dir + QStringLiteral("/files/Zorvik_MH.zvt");
+    m.LogPath = QStringLiteral("Zorvik.log");
+    m.MHPath = mh;
     frame::HeadlessPlatform platform = silentPlatform();
     joining::StageIO io;
     io.text = "1 A-1.txt\r\n";
     const bool failed = joining::RunA(m, platform, io);
+    textfile::useMemoryFiles(nullptr);
 
-    if (readOrAbort(QStringLiteral("A-1.txt")) != bytes)
+    if (memory.files.value(QStringLiteral("A-1.txt")) != bytes)
         std::abort();
     if (!io.finished || !io.textChanged)
         std::abort();
@@ -62,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         std::abort();
     if (failed != (pieces == 0))
         std::abort();
-    const QStringList made = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    if (made.size() != lastCount.size() + 1)
+    // The mail header description, the mail file, the log and the pieces.
+    if (memory.files.size() != 3 + lastCount.size())
         std::abort();
     for (auto it = lastCount.cbegin(); it != lastCount.cend(); ++it) {
-        const QString name = QString::fromLatin1(it.key());
-        if (!made.contains(name))
+        const auto piece = memory.files.constFind(QString::fromLatin1(it.key()));
+        if (piece == memory.files.cend())
             std::abort();
-        const QList<QByteArray> lines = textfile::splitLines(readOrAbort(name));
+        const QList<QByteArray> lines = textfile::splitLines(*piece);
         if (lines.size() != it.value())
             std::abort();
         for (const QByteArray &line : lines) {
@@ -77,6 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 std::abort();
         }
     }
-    clearDir(QDir::currentPath());
     return 0;
 }

@@ -2,48 +2,46 @@
 // to four pieces with good names (its first byte picks the naming and whether the
 // pieces stay). No crash; every line of every piece is on some page; each page holds
 // exactly the lines its totals line counts; the message tells the pieces and pages;
-// the pieces are gone or kept as chosen, and nothing else is left behind.
+// the pieces are gone or kept as chosen, and nothing else is left behind. The files
+// are held in memory.
 #include "FuzzDir.h"
 #include "common/TextFile.h"
 #include "joining/Joining.h"
 
-#include <QDir>
 #include <QSet>
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    static const QString dir = [] {
-        const QString path = fuzzDir().path();
-        QDir(path).mkpath(QStringLiteral("files"));
-        QDir(path).mkpath(QStringLiteral("data"));
-        writeOrAbort(path + QStringLiteral("/files/Zorvik_TH-czat.zvt"), "<html>\r\n<p>yyyy-mm-dd</p>\r\n<body>\r\n");
-        writeOrAbort(path + QStringLiteral("/files/Zorvik_TT.zvt"), "</body>\r\n</html>\r\n");
-        QDir::setCurrent(path + QStringLiteral("/data"));
-        return path;
-    }();
+    static textfile::MemoryFiles memory;
+    textfile::useMemoryFiles(&memory);
     if (size == 0)
         return 0;
     const unsigned char choice = data[0];
     const QList<QByteArray> parts =
         splitInput(QByteArray(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size) - 1), 4);
 
+    const QString th = QStringLiteral("files/Zorvik_TH-czat.zvt");
+    const QString tt = QStringLiteral("files/Zorvik_TT.zvt");
+    memory.files.clear();
+    memory.files.insert(th, "<html>\r\n<p>yyyy-mm-dd</p>\r\n<body>\r\n");
+    memory.files.insert(tt, "</body>\r\n</html>\r\n");
     static const char *const names[] = {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt",
                                         "B-2005-01-03_21_15_00.txt", "B-2005-01-04_20_00_00.txt"};
     QByteArray list;
     QSet<QByteArray> pieceLines;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        writeOrAbort(QString::fromLatin1(names[i]), parts.at(i));
+        memory.files.insert(QString::fromLatin1(names[i]), parts.at(i));
         list += QByteArray::number(i + 1) + ' ' + names[i] + "\r\n";
         for (const QByteArray &line : textfile::splitLines(parts.at(i)))
             pieceLines.insert(line);
     }
 
     Module1 m;
-    m.LogPath = QStringLiteral("/dev/null");
-    m.THPath = dir + QStringLiteral("/files/Zorvik_TH-czat.zvt");
-    m.TTPath = dir + QStringLiteral("/files/Zorvik_TT.zvt");
+    m.LogPath = QStringLiteral("Zorvik.log");
+    m.THPath = th;
+    m.TTPath = tt;
     frame::HeadlessPlatform platform = silentPlatform();
     joining::JoiningState state;
     joining::JoinChoices choices;
@@ -53,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     joining::StageIO io;
     io.text = list;
     joining::RunB(m, platform, state, choices, io);
+    textfile::useMemoryFiles(nullptr);
 
     if (!io.finished || platform.boxes != 0)
         std::abort();
@@ -79,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         std::abort();
     QSet<QByteArray> pageLines;
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QList<QByteArray> lines = textfile::splitLines(readOrAbort(QString::fromLatin1(pages.at(i))));
+        const auto page = memory.files.constFind(QString::fromLatin1(pages.at(i)));
+        if (page == memory.files.cend())
+            std::abort();
+        const QList<QByteArray> lines = textfile::splitLines(*page);
         if (lines.size() != totals.at(i))
             std::abort();
         for (const QByteArray &line : lines)
@@ -89,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         if (!pageLines.contains(line))
             std::abort();
     }
-    const QStringList left = QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    if (left.size() != pages.size() + (choices.keepPieces ? parts.size() : 0))
+    // The templates, the log, the pages and the pieces kept.
+    if (memory.files.size() != 3 + pages.size() + (choices.keepPieces ? parts.size() : 0))
         std::abort();
-    clearDir(QDir::currentPath());
     return 0;
 }

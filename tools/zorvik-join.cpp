@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "common/TerminalText.h"
 #include "common/TextFile.h"
 #include "frame/HeadlessPlatform.h"
 #include "frame/Reports.h"
@@ -37,8 +38,10 @@ const char kDescription[] = "Joins the transcript mails saved in the current dir
                             "into pieces (B files), stage B to C joins the pieces into pages.";
 
 const char kEpilogue[] = "\n"
-                         "stdout: the report of each stage that got past its list, byte for byte.\n"
-                         "stderr: the text of every message box, then \"message: \" and the message line.\n"
+                         "stdout: the report of each stage that got past its list, byte for byte but for\n"
+                         "        control characters inside its lines, which are shown as \\xHH.\n"
+                         "stderr: the text of every message box, then \"message: \" and the message line\n"
+                         "        (control characters shown as \\xHH).\n"
                          "Exit status: 0 when every stage ran to its end (or the index was written),\n"
                          "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
 
@@ -238,7 +241,8 @@ void printReport(const joining::StageIO &io)
 {
     if (!io.listAccepted)
         return;
-    std::fwrite(io.text.constData(), 1, static_cast<size_t>(io.text.size()), stdout);
+    const QByteArray text = terminaltext::escapedLines(io.text);
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -316,9 +320,10 @@ int main(int argc, char *argv[])
     // Message boxes become lines on stderr; questions take their default answer.
     frame::HeadlessPlatform platform;
     platform.onMessage = [](const QString &text) {
-        QString lines = text;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        printErr(lines + QLatin1Char('\n'));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (QString &line : lines)
+            line = terminaltext::escaped(line);
+        printErr(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     };
     if (options.index) {
         const bool written = joining::CreateIndexPage(m, platform);
@@ -347,9 +352,9 @@ int main(int argc, char *argv[])
         const joining::FileListing listing =
             joining::ListJoiningFiles(m, platform, runA ? QStringLiteral("A-*.txt") : QStringLiteral("B-*.txt"));
         for (const QString &line : listing.renamed)
-            printErr(QStringLiteral("zorvik-join: renamed ") + line + QLatin1Char('\n'));
+            printErr(QStringLiteral("zorvik-join: renamed ") + terminaltext::escaped(line) + QLatin1Char('\n'));
         for (const QString &line : listing.passedOver)
-            printErr(QStringLiteral("zorvik-join: passed over ") + line + QLatin1Char('\n'));
+            printErr(QStringLiteral("zorvik-join: passed over ") + terminaltext::escaped(line) + QLatin1Char('\n'));
         list = listing.text;
     }
 
@@ -380,6 +385,6 @@ int main(int argc, char *argv[])
         // The one-click run shows both stages' messages.
         message = runA ? joining::OneClickMessage(message, io) : io.message;
     }
-    printErr(QStringLiteral("message: ") + message + QLatin1Char('\n'));
+    printErr(QStringLiteral("message: ") + terminaltext::escaped(message) + QLatin1Char('\n'));
     return stopped ? 1 : 0;
 }

@@ -6,7 +6,8 @@
 //       carries (the old archive is cut off first, so packing twice never doubles
 //       them). With OUTPUT the result is a new file and VIEWER stays as it is.
 //   zorvik-notes list FILE
-//       Prints the notes of FILE, one line each: number, text size in bytes, title.
+//       Prints the notes of FILE, one line each: number, text size in bytes, title
+//       (control characters in it shown as \xHH).
 //
 // The notes directory: every file whose name ends in ".txt" is one note; the notes
 // stand in the order of the file names (byte order, so number them: 00-intro.txt,
@@ -19,6 +20,7 @@
 //
 // Exit status: 0 done, 1 an error (message on standard error), 2 wrong usage.
 #include "common/Cp1250.h"
+#include "common/TerminalText.h"
 #include "common/TextFile.h"
 #include "viewer/NotesArchive.h"
 
@@ -39,7 +41,7 @@ struct Failure {
 
 void printErr(const QString &text)
 {
-    std::fprintf(stderr, "zorvik-notes: %s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "zorvik-notes: %s\n", terminaltext::escaped(text).toUtf8().constData());
 }
 
 // One line of a note file as Windows-1250 bytes, or a failure naming the place.
@@ -170,7 +172,7 @@ int list(const QString &path)
     int number = 0;
     for (const viewer::Note &note : result.notes)
         std::printf("%3d %6lld  %s\n", ++number, static_cast<long long>(note.text.size()),
-                    cp1250::toUnicode(note.title).toUtf8().constData());
+                    terminaltext::escaped(cp1250::toUnicode(note.title)).toUtf8().constData());
     if (result.status == viewer::ReadResult::Status::Failed) {
         printErr(QStringLiteral("%1: damaged notes archive after %2 notes: %3 (%4)")
                      .arg(path)

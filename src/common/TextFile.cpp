@@ -1,5 +1,6 @@
 #include "common/TextFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -13,6 +14,29 @@
 namespace textfile {
 
 const QByteArray CRLF("\r\n", 2);
+
+namespace {
+MemoryFiles *memory = nullptr;
+
+QString memoryKey(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+// The in-memory file of a path, or a failure as opening a missing file gives.
+QByteArray &memoryFile(const QString &path)
+{
+    const auto it = memory->files.find(memoryKey(path));
+    if (it == memory->files.end())
+        throw FileFailure::fromErrno(ENOENT);
+    return *it;
+}
+} // namespace
+
+void useMemoryFiles(MemoryFiles *files)
+{
+    memory = files;
+}
 
 FileFailure::FileFailure(int n, QString d) : number(n), description(std::move(d)) {}
 
@@ -87,11 +111,15 @@ QList<QByteArray> splitLines(const QByteArray &text)
 
 bool exists(const QString &path)
 {
+    if (memory)
+        return !path.isEmpty() && memory->files.contains(memoryKey(path));
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 FileKind kindOf(const QString &path)
 {
+    if (memory)
+        return exists(path) ? FileKind::Regular : FileKind::Missing;
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return FileKind::Missing;
@@ -116,8 +144,17 @@ void refuseOddFile(const QString &path)
     }
 }
 
+bool isFile(const QString &path)
+{
+    if (memory)
+        return exists(path);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 void refuseLockedFile(const QString &path)
 {
+    if (memory)
+        return;
     const QFileInfo info(path);
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.isFile() && !(info.permissions() & anyWrite))
@@ -126,6 +163,8 @@ void refuseLockedFile(const QString &path)
 
 bool isDirectory(const QString &path)
 {
+    if (memory)
+        return false;
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
@@ -217,6 +256,8 @@ bool dirRefusesNewFiles(int err)
 
 QByteArray readAll(const QString &path)
 {
+    if (memory)
+        return memoryFile(path);
     QFile file(path);
     openOrThrow(file, O_RDONLY, QIODevice::ReadOnly);
     errno = 0;
@@ -228,6 +269,10 @@ QByteArray readAll(const QString &path)
 
 ReplacingFile::ReplacingFile(const QString &path) : path_(path)
 {
+    if (memory) {
+        memoryKey_ = memoryKey(path);
+        return;
+    }
     refuseOddFile(path);
     refuseLockedFile(path);
     struct stat st;
@@ -268,7 +313,10 @@ void ReplacingFile::write(const QByteArray &bytes)
 void ReplacingFile::commit()
 {
     if (!file_) {
-        writeInPlace(path_, inPlace_);
+        if (memory)
+            memory->files.insert(memoryKey_, inPlace_);
+        else
+            writeInPlace(path_, inPlace_);
         return;
     }
     errno = 0;
@@ -296,6 +344,11 @@ void refuseReplacing(const QString &path)
 
 void finishFile(const QString &path)
 {
+    if (memory) {
+        memory->files.insert(memoryKey(path), memoryFile(unfinishedName(path)));
+        memory->files.remove(memoryKey(unfinishedName(path)));
+        return;
+    }
     refuseReplacing(path);
     if (::rename(QFile::encodeName(unfinishedName(path)).constData(), QFile::encodeName(path).constData()) != 0)
         throw FileFailure::fromErrno(errno);
@@ -310,14 +363,26 @@ void appendToFile(const QString &path, const QByteArray &bytes)
 
 void removeFile(const QString &path)
 {
+    if (memory) {
+        memoryFile(path);
+        memory->files.remove(memoryKey(path));
+        return;
+    }
     QFile file(path);
     errno = 0;
     if (!file.remove())
         throw FileFailure::fromDevice(file);
 }
 
-LineReader::LineReader(const QString &path) : ownFile_(std::make_unique<QFile>(path))
+LineReader::LineReader(const QString &path)
 {
+    if (memory) {
+        // The whole file is the buffer at once; there is no device to read from.
+        buffer_ = memoryFile(path);
+        eof_ = true;
+        return;
+    }
+    ownFile_ = std::make_unique<QFile>(path);
     openOrThrow(*ownFile_, O_RDONLY, QIODevice::ReadOnly);
     device_ = ownFile_.get();
 }
@@ -328,7 +393,7 @@ LineReader::~LineReader() = default;
 
 qint64 LineReader::size() const
 {
-    return device_->size();
+    return device_ ? device_->size() : buffer_.size();
 }
 
 bool LineReader::fill()
@@ -387,6 +452,13 @@ bool LineReader::next(QByteArray &line)
 
 OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path)
 {
+    if (memory) {
+        memoryKey_ = memoryKey(path);
+        QByteArray &bytes = memory->files[memoryKey_];
+        if (mode == Truncate)
+            bytes.clear();
+        return;
+    }
     if (mode == Truncate)
         refuseLockedFile(path);
     if (mode == Append)
@@ -397,6 +469,10 @@ OutputFile::OutputFile(const QString &path, Mode mode) : path_(path), file_(path
 
 void OutputFile::write(const QByteArray &bytes)
 {
+    if (!memoryKey_.isEmpty()) {
+        memory->files[memoryKey_] += bytes;
+        return;
+    }
     errno = 0;
     if (file_.write(bytes) != bytes.size())
         throw FileFailure::fromDevice(file_);
@@ -410,6 +486,8 @@ void OutputFile::writeLine(const QByteArray &line)
 
 void OutputFile::close()
 {
+    if (!memoryKey_.isEmpty())
+        return;
     errno = 0;
     if (!file_.flush())
         throw FileFailure::fromDevice(file_);

@@ -6,6 +6,7 @@
 // platform's error number and description.
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
@@ -35,6 +36,8 @@ QByteArray trimLeadingBlanks(const QByteArray &text);
 QList<QByteArray> splitLines(const QByteArray &text);
 
 bool exists(const QString &path);
+// A regular file (a directory, a device or a FIFO is none); false when missing.
+bool isFile(const QString &path);
 
 // What a name stands for, links followed. Only regular files are ever opened: a
 // FIFO or a device could block an open or never end a read.
@@ -73,7 +76,8 @@ public:
 
 private:
     QString path_;
-    std::unique_ptr<QSaveFile> file_; // empty when the text goes into the file itself
+    std::unique_ptr<QSaveFile> file_; // empty when the text goes into the file itself or into memory
+    QString memoryKey_;
     QByteArray inPlace_;
 };
 
@@ -125,6 +129,17 @@ public:
 private:
     QString path_;
     QFile file_;
+    QString memoryKey_; // set while it is a file of the memory directory
 };
+
+// The seam for the fuzz targets: a directory held in memory. While one is in use,
+// everything above works on its files, named by their paths as given (relative
+// paths stay relative), and no real file is touched; hidden and locked files, devices
+// and directories do not arise there. Nothing in the programs installs one, so they
+// always work on the disk.
+struct MemoryFiles {
+    QHash<QString, QByteArray> files;
+};
+void useMemoryFiles(MemoryFiles *files); // nullptr: back to the disk
 
 } // namespace textfile

@@ -38,7 +38,7 @@ bool holdsSeparator(const QByteArray &name)
 bool isOrdinaryFile(const QString &name)
 {
     const QFileInfo info(QDir::current(), name);
-    return info.isFile() && !info.isHidden();
+    return textfile::isFile(name) && !info.isHidden();
 }
 
 qsizetype skipBlanks(const QByteArray &text, qsizetype at)

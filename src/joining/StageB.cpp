@@ -6,9 +6,9 @@
 #include "frame/Reports.h"
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
+#include "joining/Overlap.h"
 #include "templates/Templates.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -59,8 +59,6 @@ private:
     QByteArray FirstLine;
     QList<QByteArray> RecentLines;
     int JoinMode = 0;
-    qsizetype MatchStart = 0;
-    qsizetype MatchEnd = 0;
     QByteArray PieceStamp;
     QByteArray PieceReport;
     QString PagePath;
@@ -71,6 +69,7 @@ private:
     std::optional<textfile::OutputFile> page_;
     QSet<QString> pagesOfRun_; // a page this run wrote is never replaced by it
     bool pageUnfinished_ = false;
+    std::optional<OverlapSearch> overlap_;
 };
 
 QString StageB::pageName() const
@@ -81,7 +80,7 @@ QString StageB::pageName() const
     QString name = base + html;
     if (choices_.nameByStamp && !pagesOfRun_.contains(name))
         return name; // replaces a page of an earlier run
-    for (int n = 1; pagesOfRun_.contains(name) || QFileInfo::exists(name); ++n)
+    for (int n = 1; pagesOfRun_.contains(name) || textfile::exists(name); ++n)
         name = base + QLatin1Char('_') + QString::number(n) + html;
     return name;
 }
@@ -180,6 +179,8 @@ void StageB::joinPiece(int j, const QByteArray &name)
     PieceStamp = name.mid(2, kStampLength);
     PieceReport = QByteArray::number(j) + ' ' + name + ' ';
     JoinMode = RecentLast() >= 0 ? 1 : 0;
+    if (JoinMode == 1)
+        overlap_.emplace(RecentLines);
     int linesRead = 0;
     int linesWritten = 0;
 
@@ -195,61 +196,40 @@ void StageB::joinPiece(int j, const QByteArray &name)
             RecentLines.append(L);
             ++linesWritten;
             break;
-        case 1: {
-            const qsizetype l = RecentLines.indexOf(L);
-            if (l < 0) {
-                OpenNewOutput();
-                write(L);
-                RecentLines = {L};
-                linesWritten = 1;
-                JoinMode = 0;
-            } else {
-                MatchStart = MatchEnd = l;
-                JoinMode = 2;
-            }
-            break;
-        }
-        case 2: {
-            const qsizetype next = MatchEnd + 1;
-            if (next > RecentLast()) {
-                RecentLines.remove(0, MatchStart);
+        case 1:
+        case 2:
+            // State 1 looks for the piece's first line, state 2 follows the overlap and,
+            // where it breaks off, moves it to the first later place that goes on with L.
+            switch (overlap_->take(L)) {
+            case OverlapSearch::Step::Inside: JoinMode = 2; break;
+            case OverlapSearch::Step::PastEnd:
+                // The window is cut down to the overlap, then L goes on from it.
+                RecentLines.remove(0, overlap_->matchStart());
+                overlap_.reset();
                 openForAppending();
                 write(L);
                 RecentLines.append(L);
                 ++linesWritten;
                 JoinMode = 0;
-            } else if (RecentLines.at(next) == L) {
-                MatchEnd = next;
-            } else {
-                // The overlap breaks off here; it may go on at a later repeat of the
-                // lines matched so far.
-                const qsizetype n = MatchEnd - MatchStart + 1;
-                bool moved = false;
-                for (qsizetype s = MatchStart + 1; s <= RecentLast() - n; ++s) {
-                    bool same = RecentLines.at(s + n) == L;
-                    for (qsizetype k = 0; same && k < n; ++k)
-                        same = RecentLines.at(s + k) == RecentLines.at(MatchStart + k);
-                    if (same) {
-                        MatchStart = s;
-                        MatchEnd = s + n;
-                        moved = true;
-                        break;
-                    }
-                }
-                if (!moved) {
-                    const QList<QByteArray> matched = RecentLines.mid(MatchStart, n);
-                    OpenNewOutput();
-                    for (const QByteArray &line : matched)
-                        write(line);
-                    write(L);
-                    RecentLines = matched;
-                    RecentLines.append(L);
-                    linesWritten = static_cast<int>(n) + 1;
-                    JoinMode = 0;
-                }
+                break;
+            case OverlapSearch::Step::NoFit: {
+                // The piece does not fit the window: a new page gets the piece's lines
+                // read before L (none when L is its first), then L.
+                const qsizetype n = overlap_->linesTaken() - 1;
+                const QList<QByteArray> matched = RecentLines.mid(overlap_->matchStart(), n);
+                overlap_.reset();
+                OpenNewOutput();
+                for (const QByteArray &line : matched)
+                    write(line);
+                write(L);
+                RecentLines = matched;
+                RecentLines.append(L);
+                linesWritten = static_cast<int>(n) + 1;
+                JoinMode = 0;
+                break;
+            }
             }
             break;
-        }
         }
     }
 
@@ -327,7 +307,7 @@ void StageB::RunB()
         QByteArray kept;
         for (const QByteArray &name : std::as_const(lstB_)) {
             const QString file = localName(name);
-            if (!QFileInfo(file).isFile())
+            if (!textfile::isFile(file))
                 continue;
             try {
                 // A piece the user has locked is kept, as a locked page is.

@@ -55,7 +55,7 @@ void SetTHPath(Module1 &m)
 
 QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText)
 {
-    if (!QFileInfo::exists(path))
+    if (!textfile::exists(path))
         return {};
     static const QByteArray placeholder("yyyy-mm-dd");
     textfile::LineReader reader(path);

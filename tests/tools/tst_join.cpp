@@ -79,6 +79,22 @@ private Q_SLOTS:
         QVERIFY(log.contains(fixture("report-b.txt")));
     }
 
+    // The report shows mail text: its control characters reach the terminal escaped,
+    // while the pages keep the utterance as the mail had it.
+    void controlCharactersInMailTextAreEscaped()
+    {
+        textfile::replaceFile(inData(QStringLiteral("A-chat.txt")), "Subject: chat transcript\r\n"
+                                                                    "Date: Mon, 3 Jan 2005 20:15:07 +0100\r\n"
+                                                                    "From: chat server\r\n"
+                                                                    "anna: \x1b]0;owned\x07\x1b[2J\nhi<br>\r\n"
+                                                                    "</body>\r\n");
+        const Result r = join({});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("anna: \\x1b]0;owned\\x07\\x1b[2J\\x0ahi<br>\r\n"), r.out.constData());
+        QVERIFY(!r.out.contains('\x1b') && !r.out.contains('\x07'));
+        QVERIFY(readData("czat-2005-01-03.html").contains("anna: \x1b]0;owned\x07\x1b[2J\nhi<br>\r\n"));
+    }
+
     void stagesOneByOneWithChoices()
     {
         const Result a = join({QStringLiteral("--stage"), QStringLiteral("a")});

@@ -1,3 +1,4 @@
+#include "ArchiveBytes.h"
 #include "viewer/NotesArchive.h"
 
 #include <QDir>
@@ -126,6 +127,16 @@ private Q_SLOTS:
                                        "  2     17  01 Start\n"
                                        "  3     54  07A Polskie litery\n"
                                        "3 notes\n"));
+    }
+
+    // A crafted title can neither retitle nor clear the terminal, nor start a line.
+    void listEscapesControlCharacters()
+    {
+        writeFile(viewer_, kImage + archive(record("01 \x1b]0;owned\x07\x1b[2J\r\nA\x81", "x\r\n")));
+        const Run r = tool({QStringLiteral("list"), viewer_});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("  1      3  01 \\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aA\\x81\n"
+                                       "1 notes\n"));
     }
 
     void badNotesAreRefused_data()
