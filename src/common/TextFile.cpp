@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <filesystem>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace textfile {
 
@@ -120,12 +124,21 @@ FileKind kindOf(const QString &path)
 {
     if (memory)
         return exists(path) ? FileKind::Regular : FileKind::Missing;
+#ifdef _WIN32
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return FileKind::Missing;
+    if (info.isFile())
+        return FileKind::Regular;
+    return info.isDir() ? FileKind::Directory : FileKind::Other;
+#else
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return FileKind::Missing;
     if (S_ISREG(st.st_mode))
         return FileKind::Regular;
     return S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
+#endif
 }
 
 namespace {
@@ -169,6 +182,39 @@ bool isDirectory(const QString &path)
 }
 
 namespace {
+#ifdef _WIN32
+// Windows has no FIFOs in a folder; the name is checked before it is opened.
+// The flags are the POSIX ones' meaning, given to QFile as its open mode.
+void openOrThrow(QFile &file, int, QIODevice::OpenMode mode)
+{
+    refuseOddFile(file.fileName());
+    errno = 0;
+    if (!file.open(mode))
+        throw FileFailure::fromDevice(file);
+}
+
+// Writes the new text over the old one in the file itself; see the other branch.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray old = readAll(path);
+    QFile file(path);
+    openOrThrow(file, 0, QIODevice::ReadWrite);
+    errno = 0;
+    const qint64 done = file.write(bytes);
+    if (done == bytes.size() && file.resize(bytes.size()) && file.flush())
+        return;
+    FileFailure failure = FileFailure::fromDevice(file);
+    const bool restored = file.seek(0) && file.write(old) == old.size() && file.resize(old.size()) && file.flush();
+    if (restored)
+        failure.description += QStringLiteral("; the file keeps its old text");
+    else
+        failure.description += QStringLiteral("; the file now holds %1 bytes of the new text, then the old text "
+                                              "from byte %1 on")
+                                   .arg(qMax<qint64>(done, 0));
+    throw failure;
+}
+
+#else
 // Opens a regular file only. The name is checked first, so nothing else is ever
 // opened; should it change in between, a non-blocking open and a check of what
 // was opened still keep a FIFO or a device from being used.
@@ -248,6 +294,8 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
     throw failure;
 }
 
+#endif
+
 bool dirRefusesNewFiles(int err)
 {
     return err == EACCES || err == EPERM || err == EROFS;
@@ -275,12 +323,18 @@ ReplacingFile::ReplacingFile(const QString &path) : path_(path)
     }
     refuseOddFile(path);
     refuseLockedFile(path);
+#ifdef _WIN32
+    const bool existed = QFileInfo::exists(path);
+#else
     struct stat st;
     const bool existed = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+#endif
     if (existed && !QFileInfo(path).isWritable())
         throw FileFailure::fromErrno(EACCES);
+#ifndef _WIN32
     if (existed && st.st_nlink > 1)
         return; // a replacement would split the file from its other names
+#endif
     auto file = std::make_unique<QSaveFile>(path);
     errno = 0;
     if (!file->open(QIODevice::WriteOnly)) {
@@ -289,11 +343,13 @@ ReplacingFile::ReplacingFile(const QString &path) : path_(path)
             return;
         throw failure;
     }
+#ifndef _WIN32
     if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
         ::fchown(file->handle(), st.st_uid, st.st_gid) != 0) {
         file->cancelWriting();
         return; // the new file could not keep the owner or group
     }
+#endif
     file_ = std::move(file);
 }
 
@@ -350,8 +406,16 @@ void finishFile(const QString &path)
         return;
     }
     refuseReplacing(path);
+#ifdef _WIN32
+    // A rename that replaces a file of the new name, as it does elsewhere.
+    std::error_code error;
+    std::filesystem::rename(unfinishedName(path).toStdWString(), path.toStdWString(), error);
+    if (error)
+        throw FileFailure(error.value(), QString::fromLocal8Bit(error.message()));
+#else
     if (::rename(QFile::encodeName(unfinishedName(path)).constData(), QFile::encodeName(path).constData()) != 0)
         throw FileFailure::fromErrno(errno);
+#endif
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes)

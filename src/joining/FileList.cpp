@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace joining {
 
@@ -137,6 +139,12 @@ QString listableName(const QString &name)
 // Renames without replacing a file of the new name.
 bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
+#ifdef _WIN32
+    // QFile::rename never replaces a file there.
+    const QString target = QFile::decodeName(to);
+    errno = QFileInfo::exists(target) ? EEXIST : EACCES;
+    return QFile::rename(QFile::decodeName(from), target);
+#else
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -145,6 +153,28 @@ bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
     if (::link(from.constData(), to.constData()) != 0)
         return false;
     return ::unlink(from.constData()) == 0;
+#endif
+}
+
+// The names of the regular files of the current directory, as the file system
+// holds them: read as bytes, so that a name that is not valid in the file system's
+// encoding can be renamed by its own bytes.
+QList<QByteArray> regularFileNames()
+{
+    QList<QByteArray> names;
+#ifdef _WIN32
+    // Names are UTF-16 there and always valid.
+    for (const QString &name : QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System))
+        names.append(QFile::encodeName(name));
+#else
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("."), ::closedir);
+    for (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr; entry; entry = ::readdir(dir.get())) {
+        struct stat st;
+        if (::stat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode))
+            names.append(QByteArray(entry->d_name));
+    }
+#endif
+    return names;
 }
 
 } // namespace
@@ -154,15 +184,9 @@ FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &patt
     const QRegularExpression matches = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
     QList<QString> names;
     FileListing listing;
-    // Read as bytes: a name that is not valid in the file system's encoding must be
-    // renamed by its own bytes.
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("."), ::closedir);
-    for (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr; entry; entry = ::readdir(dir.get())) {
-        const QByteArray raw(entry->d_name);
+    for (const QByteArray &raw : regularFileNames()) {
         const QString name = QFile::decodeName(raw);
-        struct stat st;
-        if (raw.startsWith('.') || !matches.match(name).hasMatch() || ::stat(raw.constData(), &st) != 0 ||
-            !S_ISREG(st.st_mode))
+        if (raw.startsWith('.') || !matches.match(name).hasMatch())
             continue;
         const QString listable = listableName(name);
         if (listable == name && QFile::encodeName(name) == raw) {
