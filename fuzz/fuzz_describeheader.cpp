@@ -1,7 +1,6 @@
 // Any file of saved mails: no crash, and a description that is proposed is one the
 // mail header description reads without a report, with the mails it was found from.
 #include "FuzzDir.h"
-#include "SilentPlatform.h"
 #include "common/TextFile.h"
 #include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.LogPath = QStringLiteral("/dev/null");
     m.MHPath = fuzzDir().filePath(QStringLiteral("Zorvik_MH.zvt"));
     writeOrAbort(m.MHPath, d.mh);
-    SilentPlatform platform;
+    frame::HeadlessPlatform platform = silentPlatform();
     joining::MailHeader header;
     joining::LoadMailHeader(m, platform, header);
     if (header.HeaderCount < 2 || platform.boxes != 0)

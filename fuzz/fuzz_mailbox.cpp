@@ -1,7 +1,6 @@
 // Any bytes as an mbox: no crash, and an import either fails with a reason and keeps
 // nothing, or writes mail text whose every line ends with CR LF.
 #include "FuzzDir.h"
-#include "SilentPlatform.h"
 #include "common/TextFile.h"
 #include "joining/MailHeader.h"
 #include "mailbox/Import.h"

@@ -150,7 +150,9 @@ private Q_SLOTS:
         start(QString());
         const QList<QAction *> entries = w_->mnuFile->actions();
         const qsizetype exit = entries.indexOf(w_->mnuFileExit);
-        QCOMPARE(entries.size(), exit + 4);
+        // The index entries follow in a block of their own.
+        QVERIFY(entries.size() > exit + 4);
+        QVERIFY(entries.at(exit + 4)->isSeparator());
         QVERIFY(entries.at(exit + 1)->isSeparator());
         QCOMPARE(entries.at(exit + 2)->text(), S("Import Mails..."));
         QCOMPARE(entries.at(exit + 3)->text(), S("Describe Mail Header..."));
