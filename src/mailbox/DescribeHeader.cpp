@@ -544,6 +544,8 @@ Description describeHeader(const QList<QByteArray> &lines)
     for (const Candidate &c : std::as_const(candidates)) {
         const Attempt a = describeFrom(lines, mails, c.starts);
         if (a.missing.isEmpty()) {
+            // What an earlier start line lacked no longer matters.
+            d.missing.clear();
             d.mh = mhText(a.header);
             return d;
         }
