@@ -27,15 +27,6 @@ constexpr int kMailsPerDay = 40;
 constexpr int kNewPerMail = 20;
 constexpr int kLinesPerMail = 60;
 
-// The stages' boxes are answered at once; the clock stands still.
-frame::HeadlessPlatform quietPlatform()
-{
-    frame::HeadlessPlatform platform;
-    platform.fixedClock = QDateTime(QDate(2005, 1, 3), QTime(20, 0));
-    platform.fixedLocale = QLocale::c();
-    return platform;
-}
-
 QByteArray utterance(int day, int i)
 {
     return "<b>nick" + QByteArray::number(i % 17) + ":</b> zażółć gęślą jaźń, dzień " + QByteArray::number(day) +
@@ -129,7 +120,9 @@ Year &year()
     y.m.MHPath = y.m.FilesDir + QStringLiteral("Zorvik_MH.zvt");
     y.m.TTPath = y.m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
     y.m.THPath = y.m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
-    frame::HeadlessPlatform platform = quietPlatform();
+    // The stages' boxes are answered at once; the clock stands still.
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 0)), QLocale::c());
     joining::LoadMailHeader(y.m, platform, y.header);
 
     // The saved A file: what the import writes is what the mail program saves.
@@ -144,7 +137,9 @@ Year &year()
 
 bool join(Year &y, const QByteArray &list)
 {
-    frame::HeadlessPlatform platform = quietPlatform();
+    // The stages' boxes are answered at once; the clock stands still.
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 0)), QLocale::c());
     joining::StageIO a;
     a.text = list;
     if (joining::RunA(y.m, platform, a))

@@ -30,15 +30,6 @@ constexpr int kPieces = 12;
 constexpr int kLinesPerPiece = 300;
 constexpr int kNewPerPiece = 100;
 
-// The stages' boxes are answered at once; the clock stands still.
-frame::HeadlessPlatform quietPlatform()
-{
-    frame::HeadlessPlatform platform;
-    platform.fixedClock = QDateTime(QDate(2026, 1, 1), QTime(20, 0));
-    platform.fixedLocale = QLocale::c();
-    return platform;
-}
-
 QByteArray utterance(int i)
 {
     return "<b>nick" + QByteArray::number(i % 23) + ":</b> utterance number " + QByteArray::number(i) +
@@ -161,7 +152,9 @@ void BM_IndexFirst(benchmark::State &state)
 
 void runDay(benchmark::State &state, Folder &folder)
 {
-    frame::HeadlessPlatform platform = quietPlatform();
+    // The stages' boxes are answered at once; the clock stands still.
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
     joining::JoinChoices choices;
     choices.keepPieces = true;
     choices.nameByStamp = true; // the page is replaced by every run

@@ -32,15 +32,6 @@ constexpr int kNewPerMail = 100;
 constexpr int kLinesPerMail = 300;
 constexpr int kAFiles = 20;
 
-// The stages' boxes are answered at once; the clock stands still.
-frame::HeadlessPlatform quietPlatform()
-{
-    frame::HeadlessPlatform platform;
-    platform.fixedClock = QDateTime(QDate(2005, 1, 3), QTime(20, 0));
-    platform.fixedLocale = QLocale::c();
-    return platform;
-}
-
 long peakKb()
 {
     rusage u{};
@@ -137,7 +128,9 @@ void BM_StageAtoB(benchmark::State &state)
 {
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
-    frame::HeadlessPlatform platform = quietPlatform();
+    // The stages' boxes are answered at once; the clock stands still.
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 0)), QLocale::c());
     const long before = peakKb();
     for (auto _ : state) {
         // A run makes new pieces, as the window's usual run does.
@@ -159,7 +152,9 @@ void BM_StageBtoC(benchmark::State &state)
 {
     Chat &chat = chatOf(static_cast<int>(state.range(0)));
     Module1 m = moduleFor(chat);
-    frame::HeadlessPlatform platform = quietPlatform();
+    // The stages' boxes are answered at once; the clock stands still.
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 0)), QLocale::c());
     joining::StageIO a;
     a.text = chat.aList;
     joining::RunA(m, platform, a);
@@ -222,7 +217,8 @@ void BM_StageBtoCFlood(benchmark::State &state)
     QDir::setCurrent(dir->path());
     Module1 m;
     m.LogPath = QStringLiteral("Zorvik.log");
-    QuietPlatform platform;
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 0)), QLocale::c());
     joining::JoinChoices choices;
     choices.keepPieces = true;
     choices.nameByStamp = true;

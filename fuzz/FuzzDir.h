@@ -68,8 +68,6 @@ inline QList<QByteArray> splitInput(const QByteArray &bytes, int most)
 // target can tell whether a report was raised), the clock stands still.
 inline frame::HeadlessPlatform silentPlatform()
 {
-    frame::HeadlessPlatform platform;
-    platform.fixedClock = QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7));
-    platform.fixedLocale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return platform;
+    return frame::HeadlessPlatform::standingStill(QDateTime(QDate(2005, 1, 3), QTime(20, 15, 7)),
+                                                  QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -18,6 +18,15 @@ public:
     std::optional<QDateTime> fixedClock;
     std::optional<QLocale> fixedLocale;
 
+    // A platform whose clock stands still at when, in the given locale.
+    static HeadlessPlatform standingStill(const QDateTime &when, const QLocale &locale)
+    {
+        HeadlessPlatform platform;
+        platform.fixedClock = when;
+        platform.fixedLocale = locale;
+        return platform;
+    }
+
     Answer messageBox(const QString &text, Icon, Buttons buttons, Answer defaultAnswer) override
     {
         ++boxes;
