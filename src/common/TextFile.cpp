@@ -159,9 +159,7 @@ void refuseOddFile(const QString &path)
 
 bool isFile(const QString &path)
 {
-    if (memory)
-        return exists(path);
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return kindOf(path) == FileKind::Regular;
 }
 
 void refuseLockedFile(const QString &path)
@@ -176,9 +174,7 @@ void refuseLockedFile(const QString &path)
 
 bool isDirectory(const QString &path)
 {
-    if (memory)
-        return false;
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    return kindOf(path) == FileKind::Directory;
 }
 
 namespace {
