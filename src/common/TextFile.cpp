@@ -172,11 +172,6 @@ void refuseLockedFile(const QString &path)
         throw FileFailure::fromErrno(EACCES);
 }
 
-bool isDirectory(const QString &path)
-{
-    return kindOf(path) == FileKind::Directory;
-}
-
 namespace {
 #ifdef _WIN32
 // Windows has no FIFOs in a folder; the name is checked before it is opened.

@@ -51,7 +51,6 @@ void refuseOddFile(const QString &path);
 // mark does on other platforms: replacing or truncating it is refused (EACCES), for
 // the superuser too, who could open it.
 void refuseLockedFile(const QString &path);
-bool isDirectory(const QString &path);
 
 QByteArray readAll(const QString &path);
 
