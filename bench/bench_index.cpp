@@ -1,7 +1,10 @@
 // The index page of ten years of daily pages (3,650 pages of 400 utterance lines and
 // 12 date lines each), against one stage B to C run over a day's mails (12 pieces of
 // 300 lines, 100 of them new, making one page of 1,400 lines):
-// - BM_IndexRewrite: the index exists and one page changed since, as after a run;
+// - BM_IndexUpdate: the end of a run that wrote one page: its entry made anew among
+//   the present index's entries, no other page looked at;
+// - BM_IndexRewrite: "Create Index Page" when one page changed since the index was
+//   written: every page listed, only the changed one read;
 // - BM_IndexFirst: no index yet, so every page is read;
 // - BM_StageBDay: the day's run where there is no index;
 // - BM_StageBDayWithIndex: the same run among the ten years' pages with their index,
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -121,6 +125,24 @@ Folder &folderOf(bool withPages)
     return *folder;
 }
 
+void BM_IndexUpdate(benchmark::State &state)
+{
+    Folder &folder = folderOf(true);
+    joining::WriteIndexPage(folder.m, "2026-01-01");
+    const QString changed = QStringLiteral("czat-2025-12-28.html");
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        textfile::appendToFile(changed, utterance(++run) + "\r\n");
+        state.ResumeTiming();
+        const std::optional<joining::IndexOutcome> outcome =
+            joining::UpdateIndexEntries(folder.m, "2026-01-01", {changed});
+        if (!outcome || outcome->pages != kDays)
+            state.SkipWithError("the index does not list every page");
+    }
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+
 void BM_IndexRewrite(benchmark::State &state)
 {
     Folder &folder = folderOf(true);
@@ -187,6 +209,7 @@ void BM_StageBDayWithIndex(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_IndexUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRewrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);

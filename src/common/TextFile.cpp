@@ -95,21 +95,32 @@ QByteArray trimLeadingBlanks(const QByteArray &text)
     return text.mid(b);
 }
 
+QList<QByteArrayView> splitLineViews(QByteArrayView text)
+{
+    QList<QByteArrayView> lines;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const auto *cr = static_cast<const char *>(std::memchr(p, '\r', end - p));
+        if (!cr) {
+            lines.append(QByteArrayView(p, end - p));
+            break;
+        }
+        lines.append(QByteArrayView(p, cr - p));
+        p = cr + 1;
+        if (p < end && *p == '\n')
+            ++p;
+    }
+    return lines;
+}
+
 QList<QByteArray> splitLines(const QByteArray &text)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] != '\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < n && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    const QList<QByteArrayView> views = splitLineViews(text);
+    lines.reserve(views.size());
+    for (QByteArrayView line : views)
+        lines.append(line.toByteArray());
     return lines;
 }
 

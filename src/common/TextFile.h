@@ -34,6 +34,8 @@ QByteArray trimLeadingBlanks(const QByteArray &text);
 
 // Splits text into lines by the rules above; a final line end adds no empty line.
 QList<QByteArray> splitLines(const QByteArray &text);
+// The same lines as views into text, which must outlive them.
+QList<QByteArrayView> splitLineViews(QByteArrayView text);
 
 bool exists(const QString &path);
 // A regular file (a directory, a device or a FIFO is none); false when missing.

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace joining {
 
@@ -83,29 +84,6 @@ QByteArray entryLine(const QByteArray &href, const PageName &name, const PageFac
     return line + factsMark(info);
 }
 
-// The entries of the present index that still describe their page, by link.
-QHash<QByteArray, QByteArray> reusableEntries()
-{
-    QHash<QByteArray, QByteArray> entries;
-    if (!QFileInfo(IndexPageName()).isFile())
-        return entries;
-    QByteArray text;
-    try {
-        text = textfile::readAll(IndexPageName());
-    } catch (const textfile::FileFailure &) {
-        return entries; // every page is read again
-    }
-    for (const QByteArray &line : textfile::splitLines(text)) {
-        if (!line.startsWith(kEntryStart) || !line.endsWith(kFactsEnd))
-            continue;
-        const qsizetype hrefEnd = line.indexOf('"', kEntryStart.size());
-        if (hrefEnd < 0)
-            continue;
-        entries.insert(line.mid(kEntryStart.size(), hrefEnd - kEntryStart.size()), line);
-    }
-    return entries;
-}
-
 struct Entry {
     PageName name;
     QByteArray line;
@@ -113,19 +91,19 @@ struct Entry {
 
 // Newest day first; on one day the header ids in order, then the pages named by time
 // (latest first), then those named by day (highest number first).
-bool newerFirst(const Entry &a, const Entry &b)
+bool newerFirst(const PageName &a, const PageName &b)
 {
-    if (a.name.day != b.name.day)
-        return a.name.day > b.name.day;
-    if (const int c = a.name.id.compare(b.name.id, Qt::CaseInsensitive))
+    if (a.day != b.day)
+        return a.day > b.day;
+    if (const int c = a.id.compare(b.id, Qt::CaseInsensitive))
         return c < 0;
-    if (a.name.id != b.name.id)
-        return a.name.id < b.name.id;
-    if (a.name.time.isValid() != b.name.time.isValid())
-        return a.name.time.isValid();
-    if (a.name.time != b.name.time)
-        return a.name.time > b.name.time;
-    return a.name.number > b.name.number;
+    if (a.id != b.id)
+        return a.id < b.id;
+    if (a.time.isValid() != b.time.isValid())
+        return a.time.isValid();
+    if (a.time != b.time)
+        return a.time > b.time;
+    return a.number > b.number;
 }
 
 QList<QByteArray> builtInHeader()
@@ -144,6 +122,94 @@ QList<QByteArray> templateOr(const QString &path, const QByteArray &dateText, QL
     if (path.isEmpty() || !QFileInfo::exists(path))
         return builtIn();
     return templates::TemplateLines(path, dateText);
+}
+
+// An entry line is the link, "\">", the day as yyyy-mm-dd and "</a>"; the line of a
+// template that merely looks like a list item is none.
+std::optional<QByteArrayView> entryHref(QByteArrayView line)
+{
+    if (!line.startsWith(kEntryStart) || !line.endsWith("</li>"))
+        return std::nullopt;
+    const qsizetype hrefEnd = line.indexOf('"', kEntryStart.size());
+    if (hrefEnd < 0 || line.size() < hrefEnd + 2 + kDayLength + 4)
+        return std::nullopt;
+    const QByteArrayView day = line.sliced(hrefEnd + 2, kDayLength);
+    if (line.at(hrefEnd + 1) != '>' || !line.sliced(hrefEnd + 2 + kDayLength).startsWith("</a>") || day.at(4) != '-' ||
+        day.at(7) != '-')
+        return std::nullopt;
+    return line.sliced(kEntryStart.size(), hrefEnd - kEntryStart.size());
+}
+
+QByteArrayView entryMonth(QByteArrayView line)
+{
+    return line.sliced(line.indexOf('"', kEntryStart.size()) + 2, 7);
+}
+
+// The entries of the present index that still describe their page, by link.
+QHash<QByteArray, QByteArray> reusableEntries()
+{
+    QHash<QByteArray, QByteArray> entries;
+    if (!QFileInfo(IndexPageName()).isFile())
+        return entries;
+    QByteArray text;
+    try {
+        text = textfile::readAll(IndexPageName());
+    } catch (const textfile::FileFailure &) {
+        return entries; // every page is read again
+    }
+    for (const QByteArray &line : textfile::splitLines(text)) {
+        if (const std::optional<QByteArrayView> href = entryHref(line); href && line.endsWith(kFactsEnd))
+            entries.insert(href->toByteArray(), line);
+    }
+    return entries;
+}
+
+// The header, the entries in their order under a heading for each month, the trailer.
+void writeIndex(const Module1 &m, const QByteArray &dateText, const QList<QByteArrayView> &entries)
+{
+    const QList<QByteArray> header = templateOr(m.IHPath, dateText, builtInHeader);
+    const QList<QByteArray> trailer = templateOr(m.ITPath, dateText, builtInTrailer);
+    qsizetype size = 0;
+    for (const QList<QByteArray> *lines : {&header, &trailer})
+        for (const QByteArray &line : *lines)
+            size += line.size() + 2;
+    for (QByteArrayView entry : entries)
+        size += entry.size() + 2;
+    QByteArray text;
+    text.reserve(size + size / 16); // and the month headings
+    for (const QByteArray &line : header)
+        text += line + CRLF;
+    QByteArrayView month;
+    for (QByteArrayView entry : entries) {
+        if (entryMonth(entry) != month) {
+            if (!month.isEmpty())
+                text += "</ul>" + CRLF;
+            month = entryMonth(entry);
+            text += "<h2>";
+            text += month;
+            text += "</h2>" + CRLF + "<ul>" + CRLF;
+        }
+        text += entry;
+        text += CRLF;
+    }
+    if (!month.isEmpty())
+        text += "</ul>" + CRLF;
+    for (const QByteArray &line : trailer)
+        text += line + CRLF;
+    textfile::replaceFile(IndexPageName(), text);
+}
+
+// The entry of one page, read now; an unreadable page is listed without its facts.
+QByteArray readEntry(const QFileInfo &info, const PageName &name, IndexOutcome &outcome)
+{
+    const QByteArray href = QUrl::toPercentEncoding(info.fileName());
+    try {
+        const PageFacts facts = ReadPageFacts(info.fileName());
+        return entryLine(href, name, &facts, info);
+    } catch (const textfile::FileFailure &failure) {
+        outcome.unreadable.append({info.fileName(), failure});
+        return entryLine(href, name, nullptr, info);
+    }
 }
 
 } // namespace
@@ -230,45 +296,78 @@ IndexOutcome WriteIndexPage(const Module1 &m, const QByteArray &dateText)
             entries.append({*name, known});
             continue;
         }
-        try {
-            const PageFacts facts = ReadPageFacts(info.fileName());
-            entries.append({*name, entryLine(href, *name, &facts, info)});
-        } catch (const textfile::FileFailure &failure) {
-            outcome.unreadable.append({info.fileName(), failure});
-            entries.append({*name, entryLine(href, *name, nullptr, info)});
-        }
+        entries.append({*name, readEntry(info, *name, outcome)});
     }
-    std::stable_sort(entries.begin(), entries.end(), newerFirst);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return newerFirst(a.name, b.name); });
     outcome.pages = static_cast<int>(entries.size());
-
-    QByteArray text;
-    for (const QByteArray &line : templateOr(m.IHPath, dateText, builtInHeader))
-        text += line + CRLF;
-    QDate month;
-    for (const Entry &entry : std::as_const(entries)) {
-        const QDate first(entry.name.day.year(), entry.name.day.month(), 1);
-        if (first != month) {
-            if (month.isValid())
-                text += "</ul>" + CRLF;
-            month = first;
-            text += "<h2>" + month.toString(QStringLiteral("yyyy-MM")).toLatin1() + "</h2>" + CRLF + "<ul>" + CRLF;
-        }
-        text += entry.line + CRLF;
-    }
-    if (month.isValid())
-        text += "</ul>" + CRLF;
-    for (const QByteArray &line : templateOr(m.ITPath, dateText, builtInTrailer))
-        text += line + CRLF;
-    textfile::replaceFile(IndexPageName(), text);
+    QList<QByteArrayView> lines;
+    lines.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        lines.append(entry.line);
+    writeIndex(m, dateText, lines);
     return outcome;
 }
 
-bool CreateIndexPage(Module1 &m, Platform &platform)
+std::optional<IndexOutcome> UpdateIndexEntries(const Module1 &m, const QByteArray &dateText, const QStringList &written)
+{
+    QByteArray text;
+    try {
+        text = textfile::readAll(IndexPageName());
+    } catch (const textfile::FileFailure &) {
+        return std::nullopt;
+    }
+    QList<QByteArray> writtenLinks;
+    for (const QString &name : written)
+        writtenLinks.append(QUrl::toPercentEncoding(name));
+    const auto isWritten = [&](QByteArrayView href) {
+        return std::any_of(writtenLinks.begin(), writtenLinks.end(),
+                           [&](const QByteArray &link) { return QByteArrayView(link) == href; });
+    };
+    QList<QByteArrayView> entries;
+    for (QByteArrayView line : textfile::splitLineViews(text)) {
+        if (const std::optional<QByteArrayView> href = entryHref(line); href && !isWritten(*href))
+            entries.append(line);
+    }
+    QList<QByteArray> madeAnew; // the lines the new entries view
+    madeAnew.reserve(written.size());
+
+    IndexOutcome outcome;
+    for (const QString &fileName : written) {
+        const QFileInfo info(fileName);
+        const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
+        if (!name || !info.isFile())
+            continue;
+        // The present entries are newest first, so the new one goes after every newer one;
+        // only the entries this search looks at are read.
+        bool placeable = true;
+        const auto at = std::partition_point(entries.begin(), entries.end(), [&](QByteArrayView line) {
+            const QByteArray href = entryHref(line)->toByteArray();
+            const std::optional<PageName> other =
+                ParsePageName(QString::fromUtf8(QByteArray::fromPercentEncoding(href)), m.THIds);
+            placeable = placeable && other;
+            return other && newerFirst(*other, *name);
+        });
+        if (!placeable)
+            return std::nullopt;
+        madeAnew.append(readEntry(info, *name, outcome));
+        entries.insert(at, madeAnew.last());
+    }
+    outcome.pages = static_cast<int>(entries.size());
+    writeIndex(m, dateText, entries);
+    return outcome;
+}
+
+namespace {
+
+// Writes the index with today's date; reports every page that could not be read, and
+// a failure to write, through ReportError. Returns false when nothing was written.
+bool writeAndReport(Module1 &m, Platform &platform, const std::function<IndexOutcome(const QByteArray &today)> &write)
 {
     const QByteArray today = platform.now().date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
     IndexOutcome outcome;
     try {
-        outcome = WriteIndexPage(m, today);
+        outcome = write(today);
     } catch (const textfile::FileFailure &failure) {
         frame::ReportError(m, platform, QStringLiteral("When creating index page: "), IndexPageName(), failure);
         return false;
@@ -278,10 +377,22 @@ bool CreateIndexPage(Module1 &m, Platform &platform)
     return true;
 }
 
-void UpdateIndexPage(Module1 &m, Platform &platform)
+} // namespace
+
+bool CreateIndexPage(Module1 &m, Platform &platform)
 {
-    if (QFileInfo::exists(IndexPageName()))
-        CreateIndexPage(m, platform);
+    return writeAndReport(m, platform, [&](const QByteArray &today) { return WriteIndexPage(m, today); });
+}
+
+void UpdateIndexPage(Module1 &m, Platform &platform, const QStringList &written)
+{
+    if (!QFileInfo::exists(IndexPageName()))
+        return;
+    writeAndReport(m, platform, [&](const QByteArray &today) {
+        if (std::optional<IndexOutcome> outcome = UpdateIndexEntries(m, today, written))
+            return *outcome;
+        return WriteIndexPage(m, today);
+    });
 }
 
 } // namespace joining

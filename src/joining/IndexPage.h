@@ -66,8 +66,19 @@ IndexOutcome WriteIndexPage(const Module1 &m, const QByteArray &dateText);
 // a failure to write, through ReportError. Returns false when nothing was written.
 bool CreateIndexPage(Module1 &m, Platform &platform);
 
-// The end of a run of stage B to C that wrote pages: rewrites the index when there is
-// one, and makes none where none was.
-void UpdateIndexPage(Module1 &m, Platform &platform);
+// The index after a run of stage B to C that wrote the pages named in written (in the
+// current directory): their entries are made anew and put in their place among the
+// present index's entries, which are kept as they stand, so no other page is listed or
+// read. Returns nullopt, having written nothing, when the present index cannot be read
+// or holds an entry that names no page. Throws FileFailure when the index cannot be
+// written; the old one then stays.
+std::optional<IndexOutcome> UpdateIndexEntries(const Module1 &m, const QByteArray &dateText,
+                                               const QStringList &written);
+
+// The end of a run of stage B to C that wrote the pages named in written: updates the
+// index when there is one (looking at every page when it cannot be updated in place),
+// and makes none where none was. A page deleted by hand stays listed until the index is
+// created anew ("Create Index Page", zorvik-join --index).
+void UpdateIndexPage(Module1 &m, Platform &platform, const QStringList &written);
 
 } // namespace joining

@@ -46,6 +46,7 @@ private:
     void write(const QByteArray &line);
     QString pageName() const;
     QByteArray dateAndTimeLine() const;
+    void updateIndex();
     qsizetype RecentLast() const { return RecentLines.size() - 1; }
 
     Module1 &m_;
@@ -91,6 +92,13 @@ QByteArray StageB::dateAndTimeLine() const
     time[2] = ':';
     time[5] = ':';
     return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
+}
+
+// A published index lists the pages of the run too, also those a failed run leaves.
+void StageB::updateIndex()
+{
+    if (!pagesOfRun_.isEmpty())
+        UpdateIndexPage(m_, platform_, pagesOfRun_.values());
 }
 
 void StageB::write(const QByteArray &line)
@@ -296,6 +304,7 @@ void StageB::RunB()
         } catch (const textfile::FileFailure &) {
         }
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(current), PagePath, failure);
+        updateIndex();
         return;
     }
 
@@ -321,9 +330,7 @@ void StageB::RunB()
         if (!kept.isEmpty())
             frame::WriteLog(m_, platform_, kept);
     }
-    // A published index lists the new pages too.
-    if (state_.PageCount > 0)
-        joining::UpdateIndexPage(m_, platform_);
+    updateIndex();
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(state_.PageCount);
     io_.finished = true;
     io_.showsReport = true;

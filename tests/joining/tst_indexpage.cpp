@@ -10,6 +10,8 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // The time of change every golden page is given, as the golden indexes record it.
@@ -118,6 +120,63 @@ private Q_SLOTS:
         QVERIFY(index().contains(" " + QByteArray::number(kPageTime.addSecs(60).toMSecsSinceEpoch()) + " --></li>"));
     }
 
+    // The update after a run puts the pages it wrote where a full listing puts them:
+    // each page of a golden directory is left out of the index and then written.
+    void updatePlacesWrittenPagesAsAFullListing_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("headerTemplate");
+        for (const char *row : {"one-page", "several-ids", "numbered-pages", "stamp-names", "page-without-date-lines",
+                                "names-that-are-not-pages", "index-templates"})
+            QTest::newRow(row) << golden(row) << QByteArray();
+        QTest::newRow("header with a list of links")
+            << golden("several-ids")
+            << crlfLines({"<ul>", "<li><a href=\"../\">Home</a></li>", "<li><a href=\"a.html\">2005-01-03 x</a></li>",
+                          "</ul>"});
+    }
+    void updatePlacesWrittenPagesAsAFullListing()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, headerTemplate);
+        setUpRow(folder);
+        if (!headerTemplate.isEmpty())
+            textfile::replaceFile(f.m.IHPath, headerTemplate);
+        joining::WriteIndexPage(f.m, kToday);
+        const QByteArray expected = index();
+        QStringList pages;
+        for (const QString &name : QDir::current().entryList(QDir::Files)) {
+            if (!joining::ParsePageName(name, f.m.THIds))
+                continue;
+            pages.append(name);
+            const QByteArray bytes = f.readData(name);
+            QVERIFY(QFile::remove(name));
+            joining::WriteIndexPage(f.m, kToday);
+            f.writeData(name, bytes);
+            setChangeTime(name, kPageTime);
+            const std::optional<joining::IndexOutcome> outcome = joining::UpdateIndexEntries(f.m, kToday, {name});
+            QVERIFY2(outcome, qPrintable(name));
+            QVERIFY2(index() == expected, qPrintable(name));
+            QCOMPARE(outcome->pages, expected.count("<li><a href=\"") - headerTemplate.count("<li>"));
+        }
+        // Pages the index lists already take the place of their old entries.
+        QVERIFY(joining::UpdateIndexEntries(f.m, kToday, pages));
+        QCOMPARE(index(), expected);
+    }
+
+    // An index whose entries cannot be placed among is listed anew from every page.
+    void updateOfAnIndexItCannotPlaceAmongListsEveryPage()
+    {
+        setUpRow(golden("numbered-pages"));
+        f.writeData(joining::IndexPageName(),
+                    crlfLines({"<ul>", "<li><a href=\"czat-2005-13-45.html\">2005-13-45</a> czat</li>", "</ul>"}));
+        QVERIFY(!joining::UpdateIndexEntries(f.m, kToday, {QStringLiteral("czat-2005-01-04.html")}));
+        QCOMPARE(index().count("<li>"), 1);
+        f.platform->clock = QDateTime(QDate(2026, 12, 16), QTime(12, 0));
+        joining::UpdateIndexPage(f.m, *f.platform, {QStringLiteral("czat-2005-01-04.html")});
+        QCOMPARE(index(), textfile::readAll(golden("numbered-pages") + QStringLiteral("/index.html")));
+        QVERIFY(f.platform->messages.isEmpty());
+    }
+
     void unreadablePageIsReportedAndTheIndexWritten()
     {
         if (!QFile::exists(QStringLiteral("/proc/self/mem")))
@@ -154,28 +213,38 @@ private Q_SLOTS:
         QVERIFY(f.platform->messages.isEmpty());
     }
 
-    // Stage B to C keeps an index up to date, and makes none where none was.
+    // Stage B to C keeps an index up to date, also when it stops on a piece after
+    // writing a page, and makes none where none was.
     void stageBUpdatesAnExistingIndex_data()
     {
         QTest::addColumn<bool>("indexBefore");
-        QTest::newRow("index present") << true;
-        QTest::newRow("no index") << false;
+        QTest::addColumn<bool>("stopsOnSecondPiece");
+        QTest::newRow("index present") << true << false;
+        QTest::newRow("no index") << false << false;
+        QTest::newRow("index present, run stops") << true << true;
     }
     void stageBUpdatesAnExistingIndex()
     {
         QFETCH(bool, indexBefore);
+        QFETCH(bool, stopsOnSecondPiece);
         setUpRow(golden("one-page"));
         if (indexBefore)
             joining::WriteIndexPage(f.m, kToday);
         f.writeData(QStringLiteral("B-2005-01-04_20_00_00.txt"), crlfLines({"<b>ewa:</b> p<br>", "<b>jan:</b> q<br>"}));
         joining::StageIO io;
         io.text = "1 B-2005-01-04_20_00_00.txt\r\n";
+        if (stopsOnSecondPiece) {
+            if (!QFile::exists(QStringLiteral("/proc/self/mem")))
+                QSKIP("needs a file that opens but cannot be read");
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), QStringLiteral("B-2005-01-05_20_00_00.txt")));
+            io.text += "2 B-2005-01-05_20_00_00.txt\r\n";
+        }
         joining::JoiningState state;
         joining::JoinChoices choices;
         choices.pagePrefix = QStringLiteral("czat-");
         joining::RunB(f.m, *f.platform, state, choices, io);
-        QVERIFY(io.finished);
-        QVERIFY(f.platform->messages.isEmpty());
+        QCOMPARE(io.failed, stopsOnSecondPiece);
+        QCOMPARE(f.platform->messages.size(), stopsOnSecondPiece ? 1 : 0);
         QCOMPARE(QFile::exists(joining::IndexPageName()), indexBefore);
         if (!indexBefore)
             return;
