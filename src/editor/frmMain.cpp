@@ -67,13 +67,6 @@ QString sizeText(const QLocale &locale, double points)
     return text;
 }
 
-// A box's text with its paragraph separators as line feeds, ready for another box.
-QString portableText(const QPlainTextEdit &box)
-{
-    QString text = box.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
 } // namespace
 
 frmMain::frmMain(Module1 &m, Platform &platform, const QString &programDir, QWidget *parent)
@@ -158,7 +151,7 @@ void frmMain::buildControls()
     connect(lstA, &QListWidget::currentRowChanged, this, &frmMain::lstA_Click);
 
     for (int i = 0; i < 2; ++i) {
-        auto *box = new QPlainTextEdit(this);
+        auto *box = new editor::TextBox(this);
         box->setGeometry(twips(kColumnWidth), twips(kBarHeight), twips(12000 - kColumnWidth), twips(9000 - kBarHeight));
         box->setFont(look::fixedFont(12));
         // The selection stays visible while the box has no focus.
@@ -337,7 +330,7 @@ void frmMain::IniFileWrite()
 
 QByteArray frmMain::boxText(int index) const
 {
-    return widgettext::fromWidget(txtA[index]->document()->toRawText());
+    return widgettext::fromWidget(txtA[index]->wholeText());
 }
 
 void frmMain::showSavePicture()
@@ -403,7 +396,7 @@ void frmMain::lstA_Click(int index)
         if (PortionChanged)
             Portions[CurrentPortion] = boxText(CST);
         LoadingText = true;
-        txtA[CST]->setPlainText(widgettext::toWidget(Portions[index]));
+        txtA[CST]->showText(widgettext::toWidget(Portions[index]));
         LoadingText = false;
         CurrentPortion = index;
         PortionChanged = false;
@@ -514,11 +507,11 @@ void frmMain::imgWw_Click()
         txtA[old]->hide();
         txtA[next]->setFont(txtA[old]->font());
         txtCharset_[next] = txtCharset_[old];
-        txtA[next]->setPlainText(portableText(*txtA[old]));
+        txtA[next]->showText(txtA[old]->wholeText());
         const QTextCursor from = txtA[old]->textCursor();
         QTextCursor to = txtA[next]->textCursor();
-        to.setPosition(from.anchor());
-        to.setPosition(from.position(), QTextCursor::KeepAnchor);
+        to.setPosition(txtA[next]->boxPosition(txtA[old]->textPosition(from.anchor())));
+        to.setPosition(txtA[next]->boxPosition(txtA[old]->textPosition(from.position())), QTextCursor::KeepAnchor);
         txtA[next]->setTextCursor(to);
         txtA[old]->clear();
         CST = next;
@@ -557,17 +550,17 @@ void frmMain::FindNext()
         imgFind_Click();
         return;
     }
-    QPlainTextEdit *box = txtA[CST];
+    editor::TextBox *box = txtA[CST];
     try {
         QTextCursor cursor = box->textCursor();
-        const qsizetype start = cursor.selectionEnd();
-        const QString text = box->document()->toRawText();
+        const qsizetype start = box->textPosition(cursor.selectionEnd());
+        const QString text = box->wholeText();
         qsizetype at = text.indexOf(FindText, start, Qt::CaseInsensitive);
         if (at < 0 && start != 0)
             at = text.indexOf(FindText, 0, Qt::CaseInsensitive);
         if (at >= 0) {
-            cursor.setPosition(int(at));
-            cursor.setPosition(int(at + FindText.size()), QTextCursor::KeepAnchor);
+            cursor.setPosition(box->boxPosition(at));
+            cursor.setPosition(box->boxPosition(at + FindText.size()), QTextCursor::KeepAnchor);
             box->setTextCursor(cursor);
         } else {
             platform_.messageBox(QLatin1Char('"') + FindText + QStringLiteral("\" not found"), Platform::Icon::None,

@@ -8,6 +8,7 @@
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "editor/Conversion.h"
+#include "editor/TextBox.h"
 #include "frame/Settings.h"
 
 #include <QFont>
@@ -112,7 +113,7 @@ public:
     ClickableLabel *lblFile;
     QLabel *lblA;
     QListWidget *lstA;
-    QPlainTextEdit *txtA[2];
+    editor::TextBox *txtA[2];
     QIcon imgOK, imgCh;
     QIcon imgWwPic[2];
 
