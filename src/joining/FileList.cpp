@@ -5,6 +5,7 @@
 #include "frame/Reports.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <QRegularExpression>
@@ -222,7 +223,13 @@ void ClearInterruptedRun(Module1 &m, Platform &platform)
 {
     const QString suffix = textfile::unfinishedName(QString());
     QByteArray log;
-    for (const QString &name : QDir::current().entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
+    // Unsorted, each name's kind as the directory gives it: a data directory of years
+    // of pages is read in a fraction of the run.
+    QStringList names;
+    for (QDirIterator it(QStringLiteral("."), {QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden); it.hasNext();)
+        names.append(QFileInfo(it.next()).fileName());
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
         try {
             textfile::removeFile(name);
             log += "=! Left unfinished by an interrupted run, removed: " + cp1250::fromUnicode(name) + textfile::CRLF;
