@@ -81,4 +81,54 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     header.HeaderCount = static_cast<int>(header.HeaderLines.size());
 }
 
+bool IsDateLine(const MailHeader &header, const QByteArray &line)
+{
+    Module1 words;
+    words.WordBuffer = line;
+    return NextWord(words) == header.DateKey;
+}
+
+DateReading ReadDate(const MailHeader &header, QByteArray &line, const std::function<QByteArray()> &nextLine)
+{
+    DateReading r;
+    Module1 words;
+    words.WordBuffer = line;
+    NextWord(words); // the date key
+    QByteArray word = NextWord(words);
+    if (word.isEmpty()) {
+        line = nextLine();
+        words.WordBuffer = line;
+        word = NextWord(words);
+    }
+    std::array<QByteArray, 5> field; // year, month, day, time
+    for (const char digit : header.DateSequence) {
+        if (word.isEmpty()) {
+            r.fault = DateReading::Fault::TooShort;
+            return r;
+        }
+        field[digit - '0'] = word;
+        word = NextWord(words);
+    }
+    r.month = field[2];
+    if (header.MonthsGiven) {
+        int k = 1;
+        while (k <= 12 && header.MonthNames[k] != r.month)
+            ++k;
+        if (k > 12) {
+            r.fault = DateReading::Fault::UnknownMonth;
+            return r;
+        }
+        r.month = QByteArray::number(k);
+    }
+    r.date = field[1] + ' ' + r.month + ' ' + field[3] + ' ';
+    r.time = field[4];
+    const std::optional<MailDateTime> when = ParseMailDate(field[1], r.month, field[3], field[4], !header.MonthsGiven);
+    if (!when) {
+        r.fault = DateReading::Fault::Unreadable;
+        return r;
+    }
+    r.when = *when;
+    return r;
+}
+
 } // namespace joining

@@ -12,11 +12,13 @@
 // read is reported as an error. HeaderCount 0 is the only sign of failure.
 #include "common/Module1.h"
 #include "common/Platform.h"
+#include "joining/MailDate.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <array>
+#include <functional>
 
 namespace joining {
 
@@ -31,5 +33,22 @@ struct MailHeader {
 
 // Reads the file at m.MHPath into header.
 void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header);
+
+// Whether a header line is the date line: its first word is the date key.
+bool IsDateLine(const MailHeader &header, const QByteArray &line);
+
+struct DateReading {
+    enum class Fault { None, TooShort, UnknownMonth, Unreadable };
+    Fault fault = Fault::None;
+    MailDateTime when;
+    QByteArray month; // as read: the name of an unknown month, else the month's number
+    QByteArray date;  // year, month and day, each followed by a blank
+    QByteArray time;
+};
+
+// The date of a date line: its words after the date key, taken by the date sequence
+// (digit 0 discards its word) and the month names. When nothing follows the key, the
+// date stands on the next line, which nextLine gives; line then becomes it.
+DateReading ReadDate(const MailHeader &header, QByteArray &line, const std::function<QByteArray()> &nextLine);
 
 } // namespace joining

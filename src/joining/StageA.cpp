@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 
-#include <array>
 #include <optional>
 
 namespace joining {
@@ -107,48 +106,27 @@ bool StageA::matchHeader(MailDateTime &when)
             Report += "=! Line ? " + header_.HeaderLines.at(j) + CRLF + "=! Line = " + CurrentLine + CRLF;
             return false;
         }
-        m_.WordBuffer = CurrentLine;
-        if (NextWord(m_) != header_.DateKey)
+        if (!IsDateLine(header_, CurrentLine))
             continue;
-
-        QByteArray word = NextWord(m_);
-        if (word.isEmpty()) {
-            if (!readLine(CurrentLine))
-                CurrentLine = kEndOfFile;
-            m_.WordBuffer = CurrentLine;
-            word = NextWord(m_);
-        }
-        // Fields: year, month, day, time; digit 0 discards its word.
-        std::array<QByteArray, 5> field;
-        for (const char digit : header_.DateSequence) {
-            if (word.isEmpty()) {
-                Report += "=! Date record too short (" + QByteArray::number(header_.DateSequence.size()) +
-                          " fields expected: " + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
-                return false;
-            }
-            field[digit - '0'] = word;
-            word = NextWord(m_);
-        }
-        m_.WordBuffer.clear();
-        QByteArray &month = field[2];
-        if (header_.MonthsGiven) {
-            int k = 1;
-            while (k <= 12 && header_.MonthNames[k] != month)
-                ++k;
-            if (k > 12) {
-                Report +=
-                    "=! Unknown month: " + month + " (" + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
-                return false;
-            }
-            month = QByteArray::number(k);
-        }
-        const QByteArray dateText = field[1] + ' ' + month + ' ' + field[3] + ' ';
-        const auto parsed = ParseMailDate(field[1], month, field[3], field[4], !header_.MonthsGiven);
-        if (!parsed) {
-            Report += "=! Date Error, Line = " + CurrentLine + " -> " + dateText + field[4] + CRLF;
+        const DateReading date = ReadDate(header_, CurrentLine, [this] {
+            QByteArray line;
+            return readLine(line) ? line : kEndOfFile;
+        });
+        switch (date.fault) {
+        case DateReading::Fault::TooShort:
+            Report += "=! Date record too short (" + QByteArray::number(header_.DateSequence.size()) +
+                      " fields expected: " + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
             return false;
+        case DateReading::Fault::UnknownMonth:
+            Report +=
+                "=! Unknown month: " + date.month + " (" + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
+            return false;
+        case DateReading::Fault::Unreadable:
+            Report += "=! Date Error, Line = " + CurrentLine + " -> " + date.date + date.time + CRLF;
+            return false;
+        case DateReading::Fault::None: break;
         }
-        when = *parsed;
+        when = date.when;
         dated = true;
     }
     if (!dated) {

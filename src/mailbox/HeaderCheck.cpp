@@ -1,10 +1,7 @@
 #include "mailbox/HeaderCheck.h"
 
 #include "common/Cp1250.h"
-#include "common/Module1.h"
 #include "common/TextFile.h"
-
-#include <array>
 
 namespace mailbox {
 
@@ -25,7 +22,6 @@ HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArr
         line = lines.at(at++);
         return true;
     };
-    Module1 words; // the stage's own word rules: NextWord over WordBuffer
     std::optional<joining::MailDateTime> when;
     for (int j = 1; j < header.HeaderCount; ++j) {
         const QByteArray &expected = header.HeaderLines.at(j);
@@ -41,42 +37,26 @@ HeaderReading readHeader(const joining::MailHeader &header, const QList<QByteArr
                         quoted(line) + QStringLiteral(" found");
             return r;
         }
-        words.WordBuffer = line;
-        if (NextWord(words) != header.DateKey)
+        if (!joining::IsDateLine(header, line))
             continue;
-        QByteArray word = NextWord(words);
-        if (word.isEmpty()) {
-            if (!nextLine(line))
-                line.clear();
-            words.WordBuffer = line;
-            word = NextWord(words);
-        }
-        std::array<QByteArray, 5> field; // year, month, day, time; digit 0 discards its word
-        for (const char digit : header.DateSequence) {
-            if (word.isEmpty()) {
-                r.problem = QStringLiteral("the date line ") + quoted(line) + QStringLiteral(" has fewer words than ") +
-                            QString::fromLatin1(header.DateSequence);
-                return r;
-            }
-            field[digit - '0'] = word;
-            word = NextWord(words);
-        }
-        QByteArray month = field[2];
-        if (header.MonthsGiven) {
-            int k = 1;
-            while (k <= 12 && header.MonthNames[k] != month)
-                ++k;
-            if (k > 12) {
-                r.problem = QStringLiteral("unknown month ") + quoted(month) + QStringLiteral(" in ") + quoted(line);
-                return r;
-            }
-            month = QByteArray::number(k);
-        }
-        when = joining::ParseMailDate(field[1], month, field[3], field[4], !header.MonthsGiven);
-        if (!when) {
+        const joining::DateReading date = joining::ReadDate(header, line, [&] {
+            QByteArray next;
+            return nextLine(next) ? next : QByteArray();
+        });
+        switch (date.fault) {
+        case joining::DateReading::Fault::TooShort:
+            r.problem = QStringLiteral("the date line ") + quoted(line) + QStringLiteral(" has fewer words than ") +
+                        QString::fromLatin1(header.DateSequence);
+            return r;
+        case joining::DateReading::Fault::UnknownMonth:
+            r.problem = QStringLiteral("unknown month ") + quoted(date.month) + QStringLiteral(" in ") + quoted(line);
+            return r;
+        case joining::DateReading::Fault::Unreadable:
             r.problem = QStringLiteral("the date in ") + quoted(line) + QStringLiteral(" does not read");
             return r;
+        case joining::DateReading::Fault::None: break;
         }
+        when = date.when;
     }
     if (!when) {
         r.problem = QStringLiteral("no date line (") + cp1250::toUnicode(header.DateKey) + QLatin1Char(')');
