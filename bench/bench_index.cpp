@@ -125,7 +125,8 @@ Folder &folderOf(bool withPages)
     return *folder;
 }
 
-void BM_IndexUpdate(benchmark::State &state)
+// The index written again by write after one page changed, as after a run.
+template <typename Write> void afterOneChange(benchmark::State &state, Write write)
 {
     Folder &folder = folderOf(true);
     joining::WriteIndexPage(folder.m, "2026-01-01");
@@ -135,29 +136,24 @@ void BM_IndexUpdate(benchmark::State &state)
         state.PauseTiming();
         textfile::appendToFile(changed, utterance(++run) + "\r\n");
         state.ResumeTiming();
-        const std::optional<joining::IndexOutcome> outcome =
-            joining::UpdateIndexEntries(folder.m, "2026-01-01", {changed});
-        if (!outcome || outcome->pages != kDays)
+        if (write(folder.m, changed) != kDays)
             state.SkipWithError("the index does not list every page");
     }
     state.SetItemsProcessed(state.iterations() * kDays);
 }
 
+void BM_IndexUpdate(benchmark::State &state)
+{
+    afterOneChange(state, [](const Module1 &m, const QString &changed) {
+        const std::optional<joining::IndexOutcome> outcome = joining::UpdateIndexEntries(m, "2026-01-01", {changed});
+        return outcome ? outcome->pages : -1;
+    });
+}
+
 void BM_IndexRewrite(benchmark::State &state)
 {
-    Folder &folder = folderOf(true);
-    joining::WriteIndexPage(folder.m, "2026-01-01");
-    const QString changed = QStringLiteral("czat-2025-12-28.html");
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        textfile::appendToFile(changed, utterance(++run) + "\r\n");
-        state.ResumeTiming();
-        const joining::IndexOutcome outcome = joining::WriteIndexPage(folder.m, "2026-01-01");
-        if (outcome.pages != kDays)
-            state.SkipWithError("the index does not list every page");
-    }
-    state.SetItemsProcessed(state.iterations() * kDays);
+    afterOneChange(state,
+                   [](const Module1 &m, const QString &) { return joining::WriteIndexPage(m, "2026-01-01").pages; });
 }
 
 void BM_IndexFirst(benchmark::State &state)
