@@ -101,9 +101,9 @@ struct Parser {
                                                "in FILE, or say on stderr what FILE does not show."),
                                 QStringLiteral("FILE")};
     QCommandLineOption index{QStringLiteral("index"),
-                             QStringLiteral("Write index.html, the list of the pages in the current directory, and "
-                                            "join nothing (once it exists, every stage B to C that writes pages "
-                                            "rewrites it).")};
+                             QStringLiteral("Write index.html, the list of the pages in the current directory, "
+                                            "looking at every page, and join nothing (once it exists, every stage "
+                                            "B to C puts the pages it writes into it).")};
     QCommandLineOption noWait{QStringLiteral("no-wait"),
                               QStringLiteral("Fail at once (exit status 1) when another run holds the data directory "
                                              "(default: wait until it has ended).")};
