@@ -134,25 +134,30 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     // The end of a part holds no character: Backspace at the start of a part and Delete
-    // at the end of the part before it take the character beyond it.
+    // at the end of the part before it take the character beyond it, and Left and Right
+    // step over it.
     QTextCursor cursor = textCursor();
-    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    if (!cursor.hasSelection() && plain) {
-        const QTextBlock block = cursor.block();
-        if (event->key() == Qt::Key_Backspace && cursor.atBlockStart() && continuesLine(block) &&
-            block.previous().length() > 1)
-            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, 2);
-        else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd() && continuesLine(block.next()) &&
-                 block.next().length() > 1)
-            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 2);
-        if (cursor.hasSelection()) {
-            cursor.removeSelectedText();
-            setTextCursor(cursor);
-            ensureCursorVisible();
-            return;
-        }
+    const QTextBlock block = cursor.block();
+    const bool atPartStart = cursor.atBlockStart() && continuesLine(block) && block.previous().length() > 1;
+    const bool atPartEnd = cursor.atBlockEnd() && continuesLine(block.next()) && block.next().length() > 1;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    const int key = event->key();
+    if (mods == Qt::NoModifier && !cursor.hasSelection() &&
+        ((key == Qt::Key_Backspace && atPartStart) || (key == Qt::Key_Delete && atPartEnd))) {
+        cursor.movePosition(key == Qt::Key_Backspace ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                            QTextCursor::KeepAnchor, 2);
+        cursor.removeSelectedText();
+    } else if ((mods == Qt::NoModifier || shift) && (shift || !cursor.hasSelection()) &&
+               ((key == Qt::Key_Left && atPartStart) || (key == Qt::Key_Right && atPartEnd))) {
+        cursor.movePosition(key == Qt::Key_Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                            shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor, 2);
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 // Copied and dragged text is the text of the line, without the ends of its parts.

@@ -104,6 +104,12 @@ private Q_SLOTS:
         QTest::newRow("Backspace where a part ends") << part << true << 0 << S("\b") << edited(part - 1, 1, "");
         QTest::newRow("Delete where a part starts") << part << false << 0 << S("\x7f") << edited(part, 1, "");
         QTest::newRow("Delete where a part ends") << part << true << 0 << S("\x7f") << edited(part, 1, "");
+        QTest::newRow("Left from a part's start, then typing")
+            << part << false << 0 << S("<x") << edited(part - 1, 0, "x");
+        QTest::newRow("Right from a part's end, then typing")
+            << part << true << 0 << S(">x") << edited(part + 1, 0, "x");
+        QTest::newRow("Shift+Right over a part's end, then Delete")
+            << part << true << 0 << S("}\x7f") << edited(part, 1, "");
         QTest::newRow("typing where a part starts") << part << false << 0 << S("xy") << edited(part, 0, "xy");
         QTest::newRow("selection over three parts deleted")
             << 100 << false << 3 * part << S("\b") << edited(100, 3 * part, "");
@@ -133,6 +139,12 @@ private Q_SLOTS:
                 QTest::keyClick(box(), Qt::Key_Backspace);
             else if (key == QLatin1Char('\x7f'))
                 QTest::keyClick(box(), Qt::Key_Delete);
+            else if (key == QLatin1Char('<'))
+                QTest::keyClick(box(), Qt::Key_Left);
+            else if (key == QLatin1Char('>'))
+                QTest::keyClick(box(), Qt::Key_Right);
+            else if (key == QLatin1Char('}'))
+                QTest::keyClick(box(), Qt::Key_Right, Qt::ShiftModifier);
             else if (key == QLatin1Char('Z'))
                 QTest::keyClick(box(), Qt::Key_Z, Qt::ControlModifier);
             else
