@@ -148,7 +148,7 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         cursor.movePosition(key == Qt::Key_Backspace ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                             QTextCursor::KeepAnchor, 2);
         cursor.removeSelectedText();
-    } else if ((mods == Qt::NoModifier || shift) && (shift || !cursor.hasSelection()) &&
+    } else if ((shift || (mods == Qt::NoModifier && !cursor.hasSelection())) &&
                ((key == Qt::Key_Left && atPartStart) || (key == Qt::Key_Right && atPartEnd))) {
         cursor.movePosition(key == Qt::Key_Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                             shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor, 2);
