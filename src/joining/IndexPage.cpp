@@ -157,9 +157,9 @@ QHash<QByteArray, QByteArray> reusableEntries()
     } catch (const textfile::FileFailure &) {
         return entries; // every page is read again
     }
-    for (const QByteArray &line : textfile::splitLines(text)) {
+    for (const QByteArrayView line : textfile::splitLineViews(text)) {
         if (const std::optional<QByteArrayView> href = entryHref(line); href && line.endsWith(kFactsEnd))
-            entries.insert(href->toByteArray(), line);
+            entries.insert(href->toByteArray(), line.toByteArray());
     }
     return entries;
 }

@@ -55,6 +55,14 @@ struct JoiningFixture {
         const QString name = relative.section(QLatin1Char('/'), -1);
         textfile::replaceFile(QDir(toDir).filePath(name), fixture(relative));
     }
+    // The worked example's page header and trailer as the templates in use.
+    void useWorkedTemplates()
+    {
+        copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), filesDir);
+        copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), filesDir);
+        templates::CreateTHList(m);
+        m.THPath = filesDir + QStringLiteral("Zorvik_TH-czat.zvt");
+    }
     static void writeData(const QString &name, const QByteArray &bytes) { textfile::replaceFile(name, bytes); }
     void writeFixed(const QString &name, const QByteArray &bytes) const
     {

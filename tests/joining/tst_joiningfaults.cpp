@@ -36,10 +36,7 @@ class TestJoiningFaults : public QObject {
     }
     void setUpStageB()
     {
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
-        templates::CreateTHList(f.m);
-        f.m.THPath = f.filesDir + QStringLiteral("Zorvik_TH-czat.zvt");
+        f.useWorkedTemplates();
         for (const char *piece : kPieces)
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
     }

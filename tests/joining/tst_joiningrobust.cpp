@@ -33,13 +33,7 @@ class TestJoiningRobust : public QObject {
     Q_OBJECT
     JoiningFixture f;
 
-    void setUpStageB()
-    {
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
-        templates::CreateTHList(f.m);
-        f.m.THPath = f.filesDir + QStringLiteral("Zorvik_TH-czat.zvt");
-    }
+    void setUpStageB() { f.useWorkedTemplates(); }
     joining::StageIO runStageB(const QByteArray &list, bool nameByStamp, bool keepPieces = false)
     {
         joining::JoiningState state;

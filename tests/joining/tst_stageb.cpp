@@ -40,9 +40,7 @@ class TestStageB : public QObject {
 
     void setUpWorkedExample()
     {
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TH-czat.zvt"), f.filesDir);
-        f.copyFixture(QStringLiteral("worked-b/Zorvik_TT.zvt"), f.filesDir);
-        templates::CreateTHList(f.m);
+        f.useWorkedTemplates();
         for (const char *piece : {"B-2005-01-03_20_15_07.txt", "B-2005-01-03_20_45_00.txt", "B-2005-01-03_21_15_00.txt",
                                   "B-2005-01-04_20_00_00.txt"})
             f.copyFixture(QStringLiteral("worked-b/") + QLatin1String(piece), f.dataDir);
