@@ -8,10 +8,15 @@ for group in "$@"; do
   case "$group" in
     # Building and running Zorvik.
     # dpkg-dev gives the hardening flags (dpkg-buildflags).
-    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev" ;;
+    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev libcurl4-openssl-dev qtkeychain-qt6-dev" ;;
     # The tests: Qt's own translations (the dialogs' buttons follow the desktop's language).
-    test) PKGS="$PKGS qt6-translations-l10n" ;;
-    bench) PKGS="$PKGS libbenchmark-dev" ;;
+    # The servers the network tests start on the loopback address (Dovecot for IMAP,
+    # sshd with sftp-server, pyftpdlib for FTP and FTPS, openssl for their
+    # certificates), headless Chromium for the pages' scripts, and the URW fonts,
+    # whose foundry-tagged family names the font dialog must cope with.
+    test) PKGS="$PKGS qt6-translations-l10n dovecot-imapd openssh-server openssh-sftp-server openssh-client python3-pyftpdlib python3-openssl openssl chromium fonts-urw-base35" ;;
+    # strace counts the join's system calls (bench/syscalls.sh).
+    bench) PKGS="$PKGS libbenchmark-dev strace" ;;
     # AddressSanitizer and UBSan come with g++.
     sanitize) ;;
     # The install tree and the .deb: icons, man pages and their checks.
@@ -28,4 +33,16 @@ done
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+# The test servers are started by the tests themselves, as an unprivileged user on
+# high ports: keep the packages' system daemons from starting while they install.
+policy=/usr/sbin/policy-rc.d
+made_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  made_policy=1
+fi
+status=0
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing || status=$?
+[ -z "$made_policy" ] || $SUDO rm -f "$policy"
+exit $status
