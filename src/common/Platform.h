@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QWidget;
 
 class Platform {
@@ -34,4 +36,28 @@ public:
     // Opens the URL with the desktop's program for it (a file: URL of a page in the web
     // browser) without waiting; false when no program took it.
     virtual bool openUrl(const QUrl &url) = 0;
+
+    // The desktop's keyring, for the passwords of mail and web servers. key names
+    // the account (an address without its password). readSecret gives nothing when
+    // there is no keyring or no entry under key; the caller then asks with
+    // passwordBox. A platform without a keyring keeps nothing.
+    virtual std::optional<QByteArray> readSecret(const QString &key)
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
+    // False when no keyring took it (the secret is then kept nowhere).
+    virtual bool storeSecret(const QString &key, const QByteArray &secret)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(secret);
+        return false;
+    }
+    virtual void forgetSecret(const QString &key) { Q_UNUSED(key); }
+    // A one-line box whose typing is hidden; nothing when the user cancels.
+    virtual std::optional<QByteArray> passwordBox(const QString &prompt)
+    {
+        Q_UNUSED(prompt);
+        return std::nullopt;
+    }
 };

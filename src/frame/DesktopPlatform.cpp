@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <qt6keychain/keychain.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -110,4 +112,59 @@ bool DesktopPlatform::startProgram(const QString &path, int &errorNumber, QStrin
 bool DesktopPlatform::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+namespace {
+
+// The keyring's service name: every entry of the program sits under it, keyed by
+// the account's address.
+const QString kKeyringService = QStringLiteral("Zorvik");
+
+// qtkeychain works through jobs that finish on the event loop; the program asks for
+// a secret only at a user's click, so it waits for the job there.
+template <typename Job>
+bool runJob(Job &job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.setAutoDelete(false);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError;
+}
+
+} // namespace
+
+std::optional<QByteArray> DesktopPlatform::readSecret(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(kKeyringService);
+    job.setKey(key);
+    if (!runJob(job))
+        return std::nullopt;
+    return job.binaryData();
+}
+
+bool DesktopPlatform::storeSecret(const QString &key, const QByteArray &secret)
+{
+    QKeychain::WritePasswordJob job(kKeyringService);
+    job.setKey(key);
+    job.setBinaryData(secret);
+    return runJob(job);
+}
+
+void DesktopPlatform::forgetSecret(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(kKeyringService);
+    job.setKey(key);
+    runJob(job);
+}
+
+std::optional<QByteArray> DesktopPlatform::passwordBox(const QString &prompt)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title_, forDisplay(prompt),
+                                                 QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer.toUtf8();
 }

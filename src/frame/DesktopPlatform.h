@@ -20,6 +20,10 @@ public:
     QLocale locale() override;
     bool startProgram(const QString &path, int &errorNumber, QString &errorText) override;
     bool openUrl(const QUrl &url) override;
+    std::optional<QByteArray> readSecret(const QString &key) override;
+    bool storeSecret(const QString &key, const QByteArray &secret) override;
+    void forgetSecret(const QString &key) override;
+    std::optional<QByteArray> passwordBox(const QString &prompt) override;
 
 private:
     QString title_;

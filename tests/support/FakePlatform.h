@@ -5,6 +5,7 @@
 #include "common/Platform.h"
 
 #include <QList>
+#include <QMap>
 #include <QQueue>
 
 #include <functional>
@@ -47,6 +48,32 @@ public:
     {
         openedUrls.append(url);
         return openUrlSucceeds;
+    }
+
+    // The keyring: absent unless keyringPresent; its entries by key.
+    bool keyringPresent = false;
+    QMap<QString, QByteArray> keyring;
+    QStringList passwordPrompts;               // password boxes shown
+    QQueue<std::optional<QByteArray>> passwordAnswers; // when empty, the box is cancelled
+
+    std::optional<QByteArray> readSecret(const QString &key) override
+    {
+        if (!keyringPresent || !keyring.contains(key))
+            return std::nullopt;
+        return keyring.value(key);
+    }
+    bool storeSecret(const QString &key, const QByteArray &secret) override
+    {
+        if (!keyringPresent)
+            return false;
+        keyring.insert(key, secret);
+        return true;
+    }
+    void forgetSecret(const QString &key) override { keyring.remove(key); }
+    std::optional<QByteArray> passwordBox(const QString &prompt) override
+    {
+        passwordPrompts.append(prompt);
+        return passwordAnswers.isEmpty() ? std::nullopt : passwordAnswers.dequeue();
     }
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
