@@ -347,6 +347,19 @@ ReadOutcome readMaildir(const QString &path, const Visitor &visit, const Progres
 
 } // namespace
 
+std::unique_ptr<Message> parseMessage(const QByteArray &bytes, QString &problem)
+{
+    initLibrary();
+    ParserSetup setup;
+    const GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    std::unique_ptr<Message> message = buildMessage(parser.get(), setup);
+    if (!message)
+        problem = QStringLiteral("the message cannot be parsed");
+    return message;
+}
+
 bool isMailbox(const QString &path)
 {
     if (QFileInfo(path).isDir())

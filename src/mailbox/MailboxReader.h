@@ -80,6 +80,11 @@ struct ReadOutcome {
 using Visitor = std::function<bool(const Message &, const Position &)>;
 using ProgressCallback = std::function<bool(qint64 done, qint64 total)>;
 
+// One message from its own bytes (a message fetched from a server, or cut from an
+// mbox without its "From " line): nullptr, with the reason, when the library cannot
+// build it. The bytes are copied; the message does not refer to them.
+std::unique_ptr<Message> parseMessage(const QByteArray &bytes, QString &problem);
+
 // A directory, or a file that begins as an mbox does ("From "); anything else is taken
 // for a file of saved mails.
 bool isMailbox(const QString &path);
