@@ -14,7 +14,9 @@
 #include "joining/Joining.h"
 #include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
+#include "mailbox/ImapImport.h"
 #include "mailbox/Import.h"
+#include "net/SecretFile.h"
 #include "templates/Templates.h"
 
 #include <QCommandLineParser>
@@ -63,6 +65,8 @@ struct Options {
     QString mailbox;
     QString describe;
     bool noWait = false;
+    QString passwordFile;
+    QString caFile;
 };
 
 // What the parser knows; --help and --version answer on stdout.
@@ -92,10 +96,21 @@ struct Parser {
                                             "succeeded; the default)."),
                              QStringLiteral("STAGE")};
     QCommandLineOption mailbox{QStringLiteral("mailbox"),
-                               QStringLiteral("Import the new transcript mails of an mbox file or a Maildir into one "
-                                              "new A file (A-mail-NNNNNN.txt), then run the stages on that file "
-                                              "alone; with no new mail, say so and run nothing."),
+                               QStringLiteral("Import the new transcript mails of an mbox file, a Maildir or a mail "
+                                              "server's folder (imaps://USER@HOST[:PORT]/FOLDER, or imap://... "
+                                              "with STARTTLS) into one new A file (A-mail-NNNNNN.txt), then run "
+                                              "the stages on that file alone; with no new mail, say so and run "
+                                              "nothing."),
                                QStringLiteral("PATH")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("Read the server's password from the first line of FILE, which "
+                                                   "only its owner may read (chmod 600)."),
+                                    QStringLiteral("FILE")};
+    QCommandLineOption cacert{QStringLiteral("cacert"),
+                              QStringLiteral("Trust the server certificates signed by the CA certificate(s) in "
+                                             "FILE (PEM), as well as the system's CAs do: for a private CA or a "
+                                             "server's own certificate."),
+                              QStringLiteral("FILE")};
     QCommandLineOption describe{QStringLiteral("describe-header"),
                                 QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
                                                "in FILE, or say on stderr what FILE does not show."),
@@ -114,8 +129,8 @@ struct Parser {
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions(
-            {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, noWait, help, version});
+        parser.addOptions({files, header, keepPieces, stampNames, list, stage, mailbox, passwordFile, cacert, describe,
+                           index, noWait, help, version});
     }
     // The usage line names the command as it is called, not the path it was run by.
     QString helpText() const
@@ -144,7 +159,8 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     for (const auto &[option, into] :
          {std::pair{&p.files, &options.filesDir}, std::pair{&p.header, &options.header},
           std::pair{&p.list, &options.listFile}, std::pair{&p.stage, &options.stage},
-          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe}}) {
+          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe},
+          std::pair{&p.passwordFile, &options.passwordFile}, std::pair{&p.cacert, &options.caFile}}) {
         const QString problem = value(*option, *into);
         if (!problem.isEmpty())
             return problem;
@@ -166,6 +182,13 @@ QString parse(Parser &p, const QStringList &args, Options &options)
         return QStringLiteral("--stage must be a, b or ab");
     if (!options.mailbox.isEmpty() && (!options.listFile.isEmpty() || options.stage == QStringLiteral("b")))
         return QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
+    if (mailbox::isImapAddress(options.mailbox)) {
+        QString problem;
+        if (!mailbox::parseImapAddress(options.mailbox, problem))
+            return QStringLiteral("--mailbox: ") + problem;
+        if (options.passwordFile.isEmpty())
+            return QStringLiteral("--mailbox with a mail server needs --password-file");
+    }
     return QString();
 }
 
@@ -211,7 +234,8 @@ int describeHeader(const QString &file)
 }
 
 // Imports the new mails; returns the list of the new A file, or nullopt with the exit status.
-std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path, int &status)
+std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path,
+                                        const mailbox::ImapLogin &login, int &status)
 {
     joining::MailHeader header;
     joining::LoadMailHeader(m, platform, header);
@@ -220,7 +244,14 @@ std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QS
         status = 1;
         return std::nullopt;
     }
-    const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
+    QString problem;
+    const std::optional<mailbox::MailSource> source = mailbox::mailSource(path, login, QDir::currentPath(), problem);
+    if (!source) {
+        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
+        status = 1;
+        return std::nullopt;
+    }
+    const mailbox::ImportResult r = mailbox::importMails(*source, header, QDir::currentPath());
     const QString summary = r.summary(path);
     for (const QString &problem : r.problems)
         printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
@@ -272,6 +303,14 @@ int main(int argc, char *argv[])
         return usageError(problem);
     if (!options.describe.isEmpty())
         return describeHeader(options.describe);
+    // The password file is checked before anything else happens, and before any connection.
+    QByteArray password;
+    if (!options.passwordFile.isEmpty()) {
+        const net::SecretReading reading = net::ReadSecretFile(options.passwordFile);
+        if (!reading.ok())
+            return usageError(QStringLiteral("--password-file ") + reading.problem);
+        password = reading.secret;
+    }
 
     Module1 m;
     m.ProgramTitle = QStringLiteral("Zorvik " ZORVIK_VERSION);
@@ -337,7 +376,8 @@ int main(int argc, char *argv[])
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
         int status = 0;
-        const std::optional<QByteArray> imported = importMailbox(m, platform, options.mailbox, status);
+        const std::optional<QByteArray> imported =
+            importMailbox(m, platform, options.mailbox, mailbox::ImapLogin{password, options.caFile}, status);
         if (!imported)
             return status;
         list = *imported;

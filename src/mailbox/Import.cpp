@@ -55,6 +55,21 @@ QSet<QByteArray> rememberedMails(const QString &path)
     return known;
 }
 
+// What the source records once the import is kept. When that fails, the mails
+// are fetched again next time and the list of imported mails passes them over.
+ImportResult keep(const MailSource &source, ImportResult result)
+{
+    if (!source.kept)
+        return result;
+    try {
+        source.kept();
+    } catch (const textfile::FileFailure &failure) {
+        result.problems.append(source.name + QStringLiteral(": cannot record how far it was read: ") +
+                               failure.description);
+    }
+    return result;
+}
+
 } // namespace
 
 QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem)
@@ -124,9 +139,26 @@ std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QStrin
     return found;
 }
 
+MailSource mailboxFile(const QString &path)
+{
+    MailSource source;
+    source.name = path;
+    source.read = [path](const Visitor &visit, const ProgressCallback &progress) {
+        return readMailbox(path, visit, progress);
+    };
+    return source;
+}
+
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
                          const ProgressCallback &progress)
 {
+    return importMails(mailboxFile(mailboxPath), header, dataDir, progress);
+}
+
+ImportResult importMails(const MailSource &source, const joining::MailHeader &header, const QString &dataDir,
+                         const ProgressCallback &progress)
+{
+    const QString &mailboxPath = source.name;
     ImportResult result;
     const QDir data(dataDir);
     const QString rememberedPath = data.filePath(kImportedMailsFile);
@@ -171,7 +203,7 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
     };
 
     try {
-        const ReadOutcome outcome = readMailbox(mailboxPath, visit, progress);
+        const ReadOutcome outcome = source.read(visit, progress);
         for (const ReadProblem &p : outcome.problems)
             result.problems.append(mailboxPath + QStringLiteral(", ") + p.position.text() + QStringLiteral(": ") +
                                    p.reason);
@@ -181,7 +213,7 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
             return result; // the uncommitted A file removes itself
         }
         if (!aFile)
-            return result;
+            return keep(source, result);
         aFile->commit();
     } catch (const MailboxFailure &failure) {
         result.failure = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
@@ -210,7 +242,7 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
         return result;
     }
     result.aFile = name;
-    return result;
+    return keep(source, result);
 }
 
 } // namespace mailbox

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace mailbox {
@@ -44,6 +45,21 @@ struct ImportResult {
     QString report(const QString &mailboxPath) const;
 };
 
+// Where the mails come from: the name the reports give it, the reading (every message
+// in order to visit; MailboxFailure when the source cannot be read to its end), and
+// what to record once the import has been kept (the new A file, if any, and the list
+// of imported mails written); that step may throw textfile::FileFailure.
+struct MailSource {
+    QString name;
+    std::function<ReadOutcome(const Visitor &, const ProgressCallback &)> read;
+    std::function<void()> kept;
+};
+
+// An mbox file or a Maildir directory.
+MailSource mailboxFile(const QString &path);
+
+ImportResult importMails(const MailSource &source, const joining::MailHeader &header, const QString &dataDir,
+                         const ProgressCallback &progress = {});
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
                          const ProgressCallback &progress = {});
 
