@@ -24,7 +24,7 @@ std::optional<QString> percentDecoded(const QString &text)
         bytes += static_cast<char>(value);
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
