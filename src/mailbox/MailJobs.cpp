@@ -5,6 +5,7 @@
 #include "frame/Reports.h"
 #include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
+#include "mailbox/ImapImport.h"
 #include "mailbox/Import.h"
 #include "mailbox/MailboxPath.h"
 #include "mailbox/frmDescribe.h"
@@ -24,16 +25,49 @@ QString askForSource(Module1 &m, Platform &platform, QWidget *parent, const QStr
     return window.result() == QDialog::Accepted ? window.path() : QString();
 }
 
+struct ServerPassword {
+    QByteArray secret;  // empty when none was given
+    bool fresh = false; // typed or asked for: kept in the keyring once the server took it
+};
+
+// The password typed in the window, else the keyring's, else one asked for.
+ServerPassword passwordFor(Platform &platform, const mailbox::ImapAddress &address, const QByteArray &typed)
+{
+    if (!typed.isEmpty())
+        return {typed, true};
+    if (const std::optional<QByteArray> kept = platform.readSecret(address.account()))
+        return {*kept, false};
+    const std::optional<QByteArray> asked = platform.passwordBox(
+        QStringLiteral("Password of ") + address.user + QStringLiteral(" at ") + address.host + QLatin1Char(':'));
+    return {asked.value_or(QByteArray()), true};
+}
+
 } // namespace
 
 QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
 {
-    const QString path =
-        askForSource(m, platform, parent, QStringLiteral("Import Mails"),
-                     QStringLiteral("Mailbox to import the transcript mails from (an mbox file or a Maildir folder):"));
+    frmMailSource window(
+        QStringLiteral("Import Mails"),
+        QStringLiteral("Mailbox to import the transcript mails from (an mbox file or a Maildir folder):"),
+        mailbox::rememberedMailbox(m.FilesDir), parent);
+    window.offerServer(mailbox::rememberedCaFile(m.FilesDir), [&](const mailbox::ImapAddress &address,
+                                                                  const QByteArray &typed) {
+        const ServerPassword password = passwordFor(platform, address, typed);
+        if (password.secret.isEmpty())
+            return QStringLiteral("No password");
+        const mailbox::ConnectionTest test =
+            mailbox::testConnection(address, mailbox::ImapLogin{password.secret, window.caFile()}, QDir::currentPath());
+        if (test.ok && password.fresh)
+            platform.storeSecret(address.account(), password.secret);
+        return test.text;
+    });
+    platform.showModal(window);
+    if (window.result() != QDialog::Accepted)
+        return QString();
+    const QString path = window.path();
     if (path.isEmpty())
         return QString();
-    mailbox::rememberMailbox(m.FilesDir, path);
+    mailbox::rememberMailbox(m.FilesDir, path, window.serverChosen() ? window.caFile() : QString());
 
     joining::MailHeader header;
     joining::LoadMailHeader(m, platform, header);
@@ -42,18 +76,39 @@ QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
         return QString();
     }
 
+    mailbox::ImapLogin login{QByteArray(), window.caFile()};
+    std::optional<mailbox::ImapAddress> address;
+    ServerPassword password;
+    QString problem;
+    if (window.serverChosen()) {
+        address = window.server(problem);
+        if (address) {
+            password = passwordFor(platform, *address, window.typedPassword());
+            if (password.secret.isEmpty())
+                return QString(); // the password box was cancelled
+            login.password = password.secret;
+        }
+    }
+    const std::optional<mailbox::MailSource> source = mailbox::mailSource(path, login, QDir::currentPath(), problem);
+    if (!source) {
+        platform.messageBox(problem, Platform::Icon::Warning, Platform::Buttons::Ok);
+        return QString();
+    }
+
     QProgressDialog progress(QStringLiteral("Importing mails from ") + path, QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(QStringLiteral("Import Mails"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     const mailbox::ImportResult r =
-        mailbox::importMails(path, header, QDir::currentPath(), [&progress](qint64 done, qint64 total) {
+        mailbox::importMails(*source, header, QDir::currentPath(), [&progress](qint64 done, qint64 total) {
             if (total > 0)
                 progress.setValue(static_cast<int>(done * 1000 / total));
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         });
     progress.reset();
+    if (address && password.fresh && r.failure.isEmpty())
+        platform.storeSecret(address->account(), password.secret);
 
     const QString report = r.report(path);
     frame::WriteLog(m, platform, cp1250::fromUnicode(report));
