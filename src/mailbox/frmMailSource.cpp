@@ -10,7 +10,7 @@
 #include <QUrl>
 
 frmMailSource::frmMailSource(const QString &caption, const QString &prompt, const QString &offer, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), offer_(offer)
 {
     setWindowTitle(caption);
     lblPrompt = new QLabel(prompt, this);
@@ -53,8 +53,6 @@ frmMailSource::frmMailSource(const QString &caption, const QString &prompt, cons
         if (!chosen.isEmpty())
             txtPath->setText(chosen);
     });
-    // The offer is kept for offerServer, which fills the server boxes from it.
-    setProperty("offer", offer);
 }
 
 void frmMailSource::offerServer(const QString &caFile,
@@ -96,10 +94,9 @@ void frmMailSource::offerServer(const QString &caFile,
     layout->addWidget(cmdTest, 5, 0, 1, 1, Qt::AlignLeft);
     layout->addWidget(lblTest, 6, 0, 1, 3);
 
-    const QString offer = property("offer").toString();
     QString problem;
     const std::optional<mailbox::ImapAddress> offered =
-        mailbox::isImapAddress(offer) ? mailbox::parseImapAddress(offer, problem) : std::nullopt;
+        mailbox::isImapAddress(offer_) ? mailbox::parseImapAddress(offer_, problem) : std::nullopt;
     if (offered) {
         QString host = offered->host.contains(QLatin1Char(':')) ? QLatin1Char('[') + offered->host + QLatin1Char(']')
                                                                 : offered->host;

@@ -57,5 +57,6 @@ public:
     QString caFile() const;
 
 private:
+    QString offer_; // offerServer fills the server boxes from it
     std::function<QString(const mailbox::ImapAddress &, const QByteArray &)> test_;
 };

@@ -319,6 +319,12 @@ void DovecotServer::deliver(const QByteArray &message, const QString &folder, co
         flags.isNull() ? box + QStringLiteral("/new/") + name
                        : box + QStringLiteral("/cur/") + name + QStringLiteral(":2,") + QString::fromLatin1(flags);
     QFile::rename(temp, final);
+    lastDelivered_ = final;
+}
+
+void DovecotServer::spoilLastDelivered()
+{
+    QFile::setPermissions(lastDelivered_, QFileDevice::Permissions());
 }
 
 QStringList DovecotServer::messageFlags(const QString &folder) const

@@ -45,6 +45,9 @@ public:
     // Every message file of a folder with its flags ("" for none): name without the
     // flags part, a tab, the flags; sorted.
     QStringList messageFlags(const QString &folder = QString()) const;
+    // Takes every permission from the last message delivered, so that the server
+    // cannot read it (and will not give it).
+    void spoilLastDelivered();
     // Gives INBOX a new UIDVALIDITY, as a server does after rebuilding its index: the
     // server is stopped, the folder's UID list gets a new validity, the server started.
     QString renewUidValidity();
@@ -61,6 +64,7 @@ private:
     int imapsPort_ = 0;
     int imapPort_ = 0;
     int delivered_ = 0;
+    QString lastDelivered_;
     bool prepared_ = false;
     std::unique_ptr<QProcess> process_;
 };

@@ -401,7 +401,11 @@ private Q_SLOTS:
             with.caFile.clear();
         else if (what == QStringLiteral("folder"))
             folder = QStringLiteral("Nowhere");
-        else
+        else if (what == QStringLiteral("unreadable")) {
+            server_->deliver(transcriptMail(2));
+            server_->spoilLastDelivered();
+            server_->deliver(transcriptMail(3));
+        } else
             server_->stop();
         const ImportResult r = importFrom(address(folder), with);
         QVERIFY2(r.failure.contains(reason), qPrintable(r.failure));
