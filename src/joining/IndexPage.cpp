@@ -47,14 +47,46 @@ bool isDateLine(const QByteArray &line, QByteArray &day, QByteArray &time)
     const qsizetype middle = kDateLineStart.size() + kDayLength;
     if (line.mid(middle, kDateLineMiddle.size()) != kDateLineMiddle)
         return false;
-    day = line.mid(kDateLineStart.size(), kDayLength);
-    time = line.mid(middle + kDateLineMiddle.size(), kTimeLength);
+    // A mail can carry a line of this shape: only digits where the stage writes
+    // them make it a date line.
+    const QByteArray d = line.mid(kDateLineStart.size(), kDayLength);
+    const QByteArray t = line.mid(middle + kDateLineMiddle.size(), kTimeLength);
+    const auto digitsAt = [](const QByteArray &text, const char *shape) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool digit = text.at(i) >= '0' && text.at(i) <= '9';
+            if (shape[i] == '9' ? !digit : text.at(i) != shape[i])
+                return false;
+        }
+        return true;
+    };
+    if (!digitsAt(d, "9999-99-99") || !digitsAt(t, "99:99:99"))
+        return false;
+    day = d;
+    time = t;
     return true;
 }
 
 QByteArray escaped(const QString &text)
 {
     return cp1250::fromUnicode(text.toHtmlEscaped());
+}
+
+// Page text shown in the index is text, whatever it holds.
+QByteArray escaped(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
 }
 
 qint64 changeTime(const QFileInfo &info)
@@ -74,11 +106,11 @@ QByteArray entryLine(const QByteArray &href, const PageName &name, const PageFac
     if (!facts)
         return line + "</li>";
     if (!facts->firstTime.isEmpty()) {
-        line += ", " + facts->firstTime;
+        line += ", " + escaped(facts->firstTime);
         if (facts->lastDay != facts->firstDay)
-            line += " - " + facts->lastDay + ' ' + facts->lastTime;
+            line += " - " + escaped(facts->lastDay) + ' ' + escaped(facts->lastTime);
         else if (facts->lastTime != facts->firstTime)
-            line += " - " + facts->lastTime;
+            line += " - " + escaped(facts->lastTime);
     }
     line += ", " + QByteArray::number(facts->utteranceLines) + (facts->utteranceLines == 1 ? " line" : " lines");
     return line + factsMark(info);
