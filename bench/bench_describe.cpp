@@ -19,8 +19,8 @@ QList<QByteArray> longHeaderMail()
     QList<QByteArray> lines{"Date: Mon, 3 Jan 2005 20:15:07 +0100", "Subject: chat transcript",
                             "From: chat server <czat@example.pl>"};
     for (int i = 0; i < kRelayLines; ++i)
-        lines.append("X-Relay-" + QByteArray::number(i) + ": relay" + QByteArray::number(i) +
-                     ".example.pl (checked, " + QByteArray::number(i * 7919 % 10007) + ")");
+        lines.append("X-Relay-" + QByteArray::number(i) + ": relay" + QByteArray::number(i) + ".example.pl (checked, " +
+                     QByteArray::number(i * 7919 % 10007) + ")");
     lines.append(QByteArray());
     for (int i = 0; i < 20; ++i)
         lines.append("anna: line " + QByteArray::number(i) + "<br>");
@@ -40,9 +40,9 @@ QList<QByteArray> ordinaryFile(qsizetype size)
 {
     QList<QByteArray> lines;
     for (int mail = 0; sizeOf(lines) < size; ++mail) {
-        lines += {"Subject: chat transcript",
-                  "Date: Mon, 3 Jan 2005 20:" + QByteArray::number(10 + mail % 50) + ":07 +0100",
-                  "From: chat server <czat@example.pl>", "To: operator@example.pl", QByteArray()};
+        lines +=
+            {"Subject: chat transcript", "Date: Mon, 3 Jan 2005 20:" + QByteArray::number(10 + mail % 50) + ":07 +0100",
+             "From: chat server <czat@example.pl>", "To: operator@example.pl", QByteArray()};
         for (int i = 0; i < 20; ++i)
             lines.append("anna: mail " + QByteArray::number(mail) + " line " + QByteArray::number(i) + "<br>");
     }

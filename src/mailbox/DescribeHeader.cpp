@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace mailbox {
 
@@ -189,6 +191,24 @@ std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i
     return v;
 }
 
+// Each line's date value, found once: the description looks at the same header
+// lines for every start line it tries.
+class DateValues {
+public:
+    explicit DateValues(const QList<QByteArray> &lines) : lines_(lines), known_(size_t(lines.size())) {}
+    const std::optional<DateValue> &at(qsizetype i) const
+    {
+        auto &slot = known_[size_t(i)];
+        if (!slot)
+            slot = dateValueAt(lines_, i);
+        return *slot;
+    }
+
+private:
+    const QList<QByteArray> &lines_;
+    mutable std::vector<std::optional<std::optional<DateValue>>> known_;
+};
+
 // ---- mails ----
 
 // A mail header block: [first, last] and the empty lines after it.
@@ -199,7 +219,7 @@ struct Block {
     bool transcript = false;
 };
 
-QList<Block> headerBlocks(const QList<QByteArray> &lines)
+QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &dateValues)
 {
     QList<Block> blocks;
     qsizetype i = 0;
@@ -214,7 +234,7 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines)
         while (i < lines.size()) {
             const QByteArray &line = lines.at(i);
             if (isFieldLine(line)) {
-                dated = dated || dateValueAt(lines, i).has_value();
+                dated = dated || dateValues.at(i).has_value();
                 if (isKeyAlone(line) && i + 1 < lines.size() && !lines.at(i + 1).isEmpty() &&
                     !isFieldLine(lines.at(i + 1)) && !isUtterance(lines.at(i + 1)))
                     ++i; // its value on the next line
@@ -379,8 +399,41 @@ bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QStrin
     return true;
 }
 
+// Where the date line can stand, counted back from the last header line (the same
+// place in every mail, as every start line leaves headers of one length after it):
+// for each distance e, the largest distance up to e at which every mail holds a date
+// (any, and one whose key is a known date key), or -1. A start line whose header
+// reaches back c lines takes its date line from the entry c - 1, so trying every
+// start line costs no more than reading the header once.
+struct DatePlaces {
+    QList<qsizetype> any;
+    QList<qsizetype> keyed;
+};
+
+DatePlaces datePlaces(const QList<QByteArray> &lines, const QList<Block> &mails, const DateValues &dateValues)
+{
+    qsizetype reach = std::numeric_limits<qsizetype>::max();
+    for (const Block &b : mails)
+        reach = std::min(reach, b.last - b.first + 1);
+    DatePlaces places;
+    qsizetype any = -1, keyed = -1;
+    for (qsizetype e = 0; e < reach; ++e) {
+        const bool all = std::all_of(mails.begin(), mails.end(),
+                                     [&](const Block &b) { return dateValues.at(b.last - e).has_value(); });
+        if (all) {
+            any = e;
+            if (isDateKey(keyOf(lines.at(mails.first().last - e))))
+                keyed = e;
+        }
+        places.any.append(any);
+        places.keyed.append(keyed);
+    }
+    return places;
+}
+
 // The description when the mails start at the lines starts (one per transcript mail).
-Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts)
+Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts,
+                     const DateValues &dateValues, const DatePlaces &places)
 {
     Attempt a;
     joining::MailHeader &h = a.header;
@@ -396,27 +449,23 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
             return a;
         }
     }
+    // The first line after the start that holds a date in every mail, or the first
+    // such line whose key is a known date key.
     std::optional<qsizetype> dateAt; // offset from the start
-    QList<DateValue> dates;
-    for (qsizetype off = 1; off <= count; ++off) {
-        const QByteArray &line0 = lines.at(starts.first() + off);
-        QList<std::optional<DateValue>> values;
-        for (qsizetype k = 0; k < mails.size(); ++k)
-            values.append(dateValueAt(lines, starts.at(k) + off));
-        const bool allDates = std::all_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); });
-        if (allDates &&
-            (!dateAt || (!isDateKey(keyOf(lines.at(starts.first() + *dateAt))) && isDateKey(keyOf(line0))))) {
-            dateAt = off;
-            dates.clear();
-            for (const auto &v : values)
-                dates.append(*v);
-        }
+    if (count > 0) {
+        const qsizetype keyed = places.keyed.at(count - 1);
+        const qsizetype e = keyed >= 0 ? keyed : places.any.at(count - 1);
+        if (e >= 0)
+            dateAt = count - e;
     }
     if (!dateAt) {
         a.missing = QStringLiteral("no header line after ") + quoted(h.HeaderLines.first()) +
                     QStringLiteral(" holds a date in every transcript mail");
         return a;
     }
+    QList<DateValue> dates;
+    for (qsizetype k = 0; k < mails.size(); ++k)
+        dates.append(*dateValues.at(starts.at(k) + *dateAt));
     h.DateKey = keyOf(lines.at(starts.first() + *dateAt));
     if (!describeDate(dates, h, a.missing))
         return a;
@@ -490,8 +539,9 @@ QByteArray mhText(const joining::MailHeader &h)
 Description describeHeader(const QList<QByteArray> &lines)
 {
     Description d;
+    const DateValues dateValues(lines);
     QList<Block> mails;
-    for (const Block &b : headerBlocks(lines)) {
+    for (const Block &b : headerBlocks(lines, dateValues)) {
         if (b.transcript)
             mails.append(b);
         else
@@ -514,19 +564,22 @@ Description describeHeader(const QList<QByteArray> &lines)
         bool digits;
     };
     QList<Candidate> candidates;
+    // Where each line first stands in each mail's header.
+    QList<QHash<QByteArrayView, qsizetype>> firstAt(mails.size());
+    for (qsizetype k = 0; k < mails.size(); ++k) {
+        for (qsizetype j = mails.at(k).last; j >= mails.at(k).first; --j)
+            firstAt[k].insert(QByteArrayView(lines.at(j)), j); // the earliest is inserted last
+    }
     const Block &b0 = mails.first();
     for (qsizetype i = b0.first; i < b0.last; ++i) {
         const QByteArray &line = lines.at(i);
-        if (!isFieldLine(line) || occurrences.value(line) != mails.size() || dateValueAt(lines, i))
+        if (!isFieldLine(line) || occurrences.value(line) != mails.size() || dateValues.at(i))
             continue;
         Candidate c;
-        for (const Block &b : mails) {
-            for (qsizetype j = b.first; j <= b.last; ++j) {
-                if (lines.at(j) == line) {
-                    c.starts.append(j);
-                    break;
-                }
-            }
+        for (qsizetype k = 0; k < mails.size(); ++k) {
+            const auto found = firstAt.at(k).constFind(QByteArrayView(line));
+            if (found != firstAt.at(k).constEnd())
+                c.starts.append(found.value());
         }
         if (c.starts.size() != mails.size())
             continue;
@@ -536,13 +589,14 @@ Description describeHeader(const QList<QByteArray> &lines)
     // A line without digits is the likelier one to stay the same in later mails.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return !a.digits && b.digits; });
+    const DatePlaces places = datePlaces(lines, mails, dateValues);
     if (candidates.isEmpty()) {
         d.missing = QStringLiteral("no header line is the same in every transcript mail and found nowhere else "
                                    "in the file, to start each mail");
         return d;
     }
     for (const Candidate &c : std::as_const(candidates)) {
-        const Attempt a = describeFrom(lines, mails, c.starts);
+        const Attempt a = describeFrom(lines, mails, c.starts, dateValues, places);
         if (a.missing.isEmpty()) {
             // What an earlier start line lacked no longer matters.
             d.missing.clear();
