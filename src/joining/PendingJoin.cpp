@@ -79,15 +79,6 @@ void PendingJoin::joined(const QList<QByteArray> &names)
     pages_.clear();
 }
 
-QByteArray PendingJoin::listText() const
-{
-    QByteArray text;
-    int i = 0;
-    for (const QString &name : aFiles_)
-        text += QByteArray::number(++i) + ' ' + cp1250::fromUnicode(name) + textfile::CRLF;
-    return text;
-}
-
 void PendingJoin::save() const
 {
     const QString path = QLatin1String(kPendingJoinFile);

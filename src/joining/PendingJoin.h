@@ -36,9 +36,6 @@ public:
     // After a run that joined names to its end: they and the pages are done.
     void joined(const QList<QByteArray> &names);
 
-    // The list text for the joining stages: "1 name" ... for each A file.
-    QByteArray listText() const;
-
     // Writes the record through a temporary file, or removes it when it is empty.
     // Throws FileFailure.
     void save() const;

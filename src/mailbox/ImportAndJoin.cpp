@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/FileFormats.h"
 #include "joining/MailHeader.h"
 #include "joining/PendingJoin.h"
 
@@ -25,7 +26,7 @@ QByteArray ImportForJoining::listText() const
 {
     QList<QByteArray> lines;
     for (const QString &name : aFiles)
-        lines.append(QByteArray::number(lines.size() + 1) + ' ' + cp1250::fromUnicode(name));
+        lines.append(joining::ListLine(lines.size() + 1, cp1250::fromUnicode(name)));
     return lines.join(textfile::CRLF);
 }
 
