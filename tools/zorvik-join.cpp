@@ -94,7 +94,8 @@ struct Parser {
     QCommandLineOption mailbox{QStringLiteral("mailbox"),
                                QStringLiteral("Import the new transcript mails of an mbox file or a Maildir into one "
                                               "new A file (A-mail-NNNNNN.txt), then run the stages on that file "
-                                              "alone; with no new mail, say so and run nothing."),
+                                              "and on any imported file an interrupted run left unjoined; with "
+                                              "neither, say that there is no new mail and run nothing."),
                                QStringLiteral("PATH")};
     QCommandLineOption describe{QStringLiteral("describe-header"),
                                 QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
@@ -204,6 +205,8 @@ int describeHeader(const QString &file)
         return 1;
     }
     printOut(d.mh);
+    for (const QString &mail : d.leftOut)
+        printErr(QStringLiteral("zorvik-join: left out ") + terminaltext::escaped(mail) + QLatin1Char('\n'));
     printErr(QStringLiteral("described from %1 transcript mail(s); %2 other mail(s) passed over\n")
                  .arg(d.mails)
                  .arg(d.others));

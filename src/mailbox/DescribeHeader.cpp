@@ -524,29 +524,52 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
 
 } // namespace
 
-Description describeHeader(const QList<QByteArray> &lines)
+namespace {
+
+// A mail header's shape: its keys in order (a folded or value line as "~") and the
+// empty lines after it.
+QByteArray headerShape(const QList<QByteArray> &lines, const Block &b)
+{
+    QByteArray shape;
+    for (qsizetype j = b.first; j <= b.last; ++j)
+        shape += (isFieldLine(lines.at(j)) ? keyOf(lines.at(j)) : QByteArray("~")) + '\n';
+    return shape + QByteArray::number(b.blanksAfter);
+}
+
+// How an outlier's header differs from the majority's (of which typical is one).
+QString howItDiffers(const QList<QByteArray> &lines, const Block &outlier, const Block &typical)
+{
+    const qsizetype n = outlier.last - outlier.first + 1;
+    const qsizetype m = typical.last - typical.first + 1;
+    if (n != m)
+        return QStringLiteral("its header has %1 lines where the others have %2").arg(n).arg(m);
+    for (qsizetype j = 0; j < n; ++j) {
+        const QByteArray &a = lines.at(outlier.first + j);
+        const QByteArray &b = lines.at(typical.first + j);
+        if (keyOf(a) != keyOf(b))
+            return QStringLiteral("its header has ") + quoted(a) + QStringLiteral(" where the others have ") +
+                   quoted(keyOf(b));
+    }
+    return QStringLiteral("it is followed by %1 empty lines where the others have %2")
+        .arg(outlier.blanksAfter)
+        .arg(typical.blanksAfter);
+}
+
+// The description from the transcript mails, the outliers (transcript mails left out)
+// each to be reported by stage A to B under it.
+Description describeMails(const QList<QByteArray> &lines, const DateValues &dateValues, const QList<Block> &mails,
+                          const QList<Block> &outliers, const QHash<QByteArray, int> &occurrences)
 {
     Description d;
-    const DateValues dateValues(lines);
-    QList<Block> mails;
-    for (const Block &b : headerBlocks(lines, dateValues)) {
-        if (b.transcript)
-            mails.append(b);
-        else
-            ++d.others;
-    }
     d.mails = static_cast<int>(mails.size());
-    if (mails.isEmpty()) {
-        d.missing = QStringLiteral("no transcript mail: no mail header with a date followed by lines ending "
-                                   "with <br>");
-        return d;
-    }
-
     // A start line is a line of the first mail's header that every transcript mail's
-    // header holds once, that stands nowhere else in the file, and that is no date.
-    QHash<QByteArray, int> occurrences;
-    for (const QByteArray &line : lines)
-        ++occurrences[line];
+    // header holds once, that stands nowhere else in the file but in the outliers'
+    // headers, and that is no date.
+    QHash<QByteArrayView, int> inOutliers;
+    for (const Block &b : outliers) {
+        for (qsizetype j = b.first; j <= b.last; ++j)
+            ++inOutliers[QByteArrayView(lines.at(j))];
+    }
     struct Candidate {
         QList<qsizetype> starts;
         bool digits;
@@ -561,7 +584,8 @@ Description describeHeader(const QList<QByteArray> &lines)
     const Block &b0 = mails.first();
     for (qsizetype i = b0.first; i < b0.last; ++i) {
         const QByteArray &line = lines.at(i);
-        if (!isFieldLine(line) || occurrences.value(line) != mails.size() || dateValues.at(i))
+        if (!isFieldLine(line) || occurrences.value(line) != mails.size() + inOutliers.value(QByteArrayView(line)) ||
+            dateValues.at(i))
             continue;
         Candidate c;
         for (qsizetype k = 0; k < mails.size(); ++k) {
@@ -584,15 +608,94 @@ Description describeHeader(const QList<QByteArray> &lines)
         return d;
     }
     for (const Candidate &c : std::as_const(candidates)) {
-        const Attempt a = describeFrom(lines, mails, c.starts, dateValues, places);
+        Attempt a = describeFrom(lines, mails, c.starts, dateValues, places);
+        // Each outlier must begin with the start line and be refused by stage A to B:
+        // one without it would be read as lines of the mail before, one whose header
+        // is taken would lend its header lines to its transcript.
+        QStringList leftOut;
+        for (const Block &o : outliers) {
+            if (!a.missing.isEmpty())
+                break;
+            const QString where = QStringLiteral("the mail at line ") + QString::number(o.first + 1);
+            qsizetype start = -1;
+            for (qsizetype j = o.first; j <= o.last && start < 0; ++j) {
+                if (lines.at(j) == a.header.HeaderLines.first())
+                    start = j;
+            }
+            const joining::HeaderMatch r =
+                start < 0 ? joining::HeaderMatch{} : joining::MatchMailHeader(a.header, lines, start);
+            if (start < 0 || r.fault == joining::HeaderMatch::Fault::None) {
+                a.missing = QStringLiteral("the description would misread ") + where + QStringLiteral(", ") +
+                            howItDiffers(lines, o, mails.first());
+                break;
+            }
+            leftOut.append(where + QStringLiteral(": ") + howItDiffers(lines, o, mails.first()) +
+                           QStringLiteral("; stage A to B reports it: ") + joining::HeaderMatchProblem(a.header, r));
+        }
         if (a.missing.isEmpty()) {
             // What an earlier start line lacked no longer matters.
             d.missing.clear();
             d.mh = joining::MailHeaderText(a.header);
+            d.leftOut = leftOut;
             return d;
         }
         if (d.missing.isEmpty())
             d.missing = a.missing;
+    }
+    return d;
+}
+
+} // namespace
+
+Description describeHeader(const QList<QByteArray> &lines)
+{
+    const DateValues dateValues(lines);
+    QList<Block> mails;
+    int others = 0;
+    for (const Block &b : headerBlocks(lines, dateValues)) {
+        if (b.transcript)
+            mails.append(b);
+        else
+            ++others;
+    }
+    if (mails.isEmpty()) {
+        Description d;
+        d.others = others;
+        d.missing = QStringLiteral("no transcript mail: no mail header with a date followed by lines ending "
+                                   "with <br>");
+        return d;
+    }
+    QHash<QByteArray, int> occurrences;
+    for (const QByteArray &line : lines)
+        ++occurrences[line];
+
+    Description d = describeMails(lines, dateValues, mails, {}, occurrences);
+    d.others = others;
+    if (!d.mh.isEmpty())
+        return d;
+
+    // The mails of the shape the clear majority shares, the others left out.
+    QHash<QByteArray, QList<Block>> byShape;
+    QList<QByteArray> shapes; // in order of first appearance
+    for (const Block &b : std::as_const(mails)) {
+        const QByteArray shape = headerShape(lines, b);
+        if (!byShape.contains(shape))
+            shapes.append(shape);
+        byShape[shape].append(b);
+    }
+    for (const QByteArray &shape : std::as_const(shapes)) {
+        const QList<Block> &majority = byShape.value(shape);
+        if (majority.size() < 2 || majority.size() == mails.size() || majority.size() * 3 < mails.size() * 2)
+            continue;
+        QList<Block> outliers;
+        for (const Block &b : std::as_const(mails)) {
+            if (headerShape(lines, b) != shape)
+                outliers.append(b);
+        }
+        Description fromMajority = describeMails(lines, dateValues, majority, outliers, occurrences);
+        fromMajority.others = others;
+        if (!fromMajority.mh.isEmpty())
+            return fromMajority;
     }
     return d;
 }
