@@ -62,7 +62,7 @@ QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent)
     const QString report = r.import.report(path);
     const bool trouble = !r.import.failure.isEmpty() || !r.import.problems.isEmpty();
     platform.messageBox(report, trouble ? Platform::Icon::Warning : Platform::Icon::Information, Platform::Buttons::Ok);
-    return r.import.failure.isEmpty() ? r.listText() : QByteArray();
+    return r.import.failure.isEmpty() && !r.import.cancelled ? r.listText() : QByteArray();
 }
 
 void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent)
