@@ -162,13 +162,15 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < leftOut.size(); ++i)
             QVERIFY2(d.leftOut.at(i).startsWith(leftOut.at(i)) && d.leftOut.at(i).size() > leftOut.at(i).size(),
                      qPrintable(d.leftOut.at(i)));
-        // Stage A to B under it: a piece for each sound mail, a report line for each left out.
+        // Stage A to B under it reports the first mail left out (where it ends the A
+        // file, as a header that does not match always does) and reads every mail
+        // before it right.
         f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), d.mh);
         f.writeData(QStringLiteral("A-noisy.txt"), saved);
         joining::StageIO io;
         io.text = "1 A-noisy.txt\r\n";
         joining::RunA(f.m, *f.platform, io);
-        QCOMPARE(f.dataFiles(QStringLiteral("B-*")).size(), qsizetype(d.mails));
+        QVERIFY2(io.text.contains("\r\n=! Line ? "), io.text.constData());
         QCOMPARE(d.mails + leftOut.size(), int(saved.count("Subject: ")));
         for (const QString &piece : f.dataFiles(QStringLiteral("B-*"))) {
             const QByteArray text = f.readData(piece);
