@@ -359,6 +359,10 @@ private Q_SLOTS:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             QSKIP("strace is not installed");
+        // A container without the right to trace refuses it.
+        if (QProcess::execute(QStringLiteral("strace"),
+                              {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+            QSKIP("strace cannot trace here");
         const QString mailDir = root_->filePath(QStringLiteral("mail"));
         QDir().mkpath(mailDir);
         const QString path = QDir(mailDir).filePath(QStringLiteral("chat.mbox"));
