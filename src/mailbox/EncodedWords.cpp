@@ -68,8 +68,8 @@ QByteArray mergedWord(const QList<EncodedWord> &run)
     QByteArray bytes;
     for (const EncodedWord &w : run)
         bytes += base64Bytes(w.payload);
-    const GCharPtr encoded(g_base64_encode(reinterpret_cast<const guchar *>(bytes.constData()),
-                                           static_cast<gsize>(bytes.size())));
+    const GCharPtr encoded(
+        g_base64_encode(reinterpret_cast<const guchar *>(bytes.constData()), static_cast<gsize>(bytes.size())));
     return "=?" + run.first().charset + "?B?" + QByteArray(encoded.get()) + "?=";
 }
 

@@ -280,7 +280,8 @@ QString Position::text() const
 
 struct Message::Impl {
     QByteArray bytes;
-    qint64 base = 0; // where the bytes lie in their file
+    qint64 base = 0;       // where the bytes lie in their file
+    bool fromMbox = false; // the bytes are cut from an mbox, without the line end before the next message
     qsizetype bodyStart = 0;
     GObjectPtr<GMimeMessage> head; // the header alone
     QList<Field> fields;
@@ -372,10 +373,12 @@ QByteArray Message::formerIdentity() const
     const char *id = g_mime_message_get_message_id(d_->head.get());
     if (id && *id)
         return QByteArray();
-    d_->build();
-    if (!d_->whole)
+    // The earlier release let the library cut the mbox, which kept one line end.
+    ParserSetup setup;
+    const GObjectPtr<GMimeMessage> message = parseBytes(d_->fromMbox ? d_->bytes + '\n' : d_->bytes, setup);
+    if (!message)
         return QByteArray();
-    const GCharPtr whole(g_mime_object_to_string(GMIME_OBJECT(d_->whole.get()), nullptr));
+    const GCharPtr whole(g_mime_object_to_string(GMIME_OBJECT(message.get()), nullptr));
     return "sha256:" + QCryptographicHash::hash(QByteArray(whole.get()), QCryptographicHash::Sha256).toHex();
 }
 
@@ -462,11 +465,12 @@ std::optional<QByteArray> Message::text(QString &reason, qsizetype *undecodable)
 
 namespace {
 
-std::unique_ptr<Message> buildMessage(const QByteArray &bytes, qint64 base, QString &problem)
+std::unique_ptr<Message> buildMessage(const QByteArray &bytes, qint64 base, QString &problem, bool fromMbox = false)
 {
     auto impl = std::make_unique<Message::Impl>();
     impl->bytes = bytes;
     impl->base = base;
+    impl->fromMbox = fromMbox;
     impl->bodyStart = headerEnd(bytes);
     if (linesBeginning(bytes.left(impl->bodyStart), 0, "", kMaxHeaderLines + 1) > kMaxHeaderLines) {
         problem = QStringLiteral("a header of more than %1 lines; the message is not read").arg(kMaxHeaderLines);
@@ -597,7 +601,7 @@ ReadOutcome readMbox(const QString &path, const Visitor &visit, const ProgressCa
         }
         QString problem;
         const std::unique_ptr<Message> message =
-            buildMessage(piece->ownBytes(), piece->offset + piece->fromLine.size(), problem);
+            buildMessage(piece->ownBytes(), piece->offset + piece->fromLine.size(), problem, true);
         if (!message) {
             outcome.problems.append({position, problem});
         } else if (!visit(*message, position)) {

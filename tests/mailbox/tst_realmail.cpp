@@ -58,11 +58,13 @@ private Q_SLOTS:
         QTest::newRow("html document, body tag on a line of its own")
             << message(h1, "<html><head><title>Czat</title></head>\n<BODY bgcolor=\"#ffffff\" text='#000000'>\n"
                            "anna: hi<br>\npiotr: yo<br>\n</body></html>\n")
-            << t1 + "\r\nanna: hi<br>\r\npiotr: yo<br>\r\n" << QStringList() << QStringList();
+            << t1 + "\r\nanna: hi<br>\r\npiotr: yo<br>\r\n"
+            << QStringList() << QStringList();
         QTest::newRow("html document, body tag before the first utterance")
             << message(h1, "<html><head><style>b>i{}</style></head><body class=\"a>b\">anna: hi<br>\n"
                            "piotr: yo<br></Body >\n</html>\n")
-            << t1 + "anna: hi<br>\r\npiotr: yo<br>\r\n" << QStringList() << QStringList();
+            << t1 + "anna: hi<br>\r\npiotr: yo<br>\r\n"
+            << QStringList() << QStringList();
         QTest::newRow("html without a body tag")
             << message(h1, "anna: hi<br>\n<bodyguard>\n</html>\n") << t1 + "anna: hi<br>\r\n<bodyguard>\r\n</html>\r\n"
             << QStringList() << QStringList();
@@ -107,12 +109,14 @@ private Q_SLOTS:
                        "Date: Tue, 4 Jan 2005 20:00:00 +0100\nFrom: Chat Server <czat@example.pl>\n" +
                            htmlFields(),
                        "anna: hi<br>\n")
-            << t1 + "anna: hi<br>\r\n" << QStringList() << QStringList();
+            << t1 + "anna: hi<br>\r\n"
+            << QStringList() << QStringList();
         QTest::newRow("a text line equal to the start line")
             << message(h1, "anna: hi<br>\nSubject: chat transcript\nDate: Mon, 3 Jan 2005 10:00:00 +0100\n") + good2
             << savedHeader("20:10:00") + "piotr: yo<br>\r\n"
-            << QStringList{QStringLiteral("message 1 (byte 0): line 2 of its text equals the mail start line \"Subject: "
-                                          "chat transcript\", so it would be taken for the start of another mail")}
+            << QStringList{QStringLiteral(
+                   "message 1 (byte 0): line 2 of its text equals the mail start line \"Subject: "
+                   "chat transcript\", so it would be taken for the start of another mail")}
             << QStringList();
         QTest::newRow("a mail without a Date field")
             << message("Message-ID: <d1@example.pl>\nSubject: chat transcript\nFrom: Chat Server <czat@example.pl>\n",
@@ -125,16 +129,19 @@ private Q_SLOTS:
             << message(transcriptFields("c1@example.pl", "20:00:00", "Cc: a@example.pl\nCc: b@example.pl\n") +
                            htmlFields(),
                        "anna: hi<br>\n")
-            << t1 + "anna: hi<br>\r\n" << QStringList() << QStringList();
+            << t1 + "anna: hi<br>\r\n"
+            << QStringList() << QStringList();
         QTest::newRow("an empty MIME part and a broken attached message")
             << message(transcriptFields("m1@example.pl", "20:00:00") +
                            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n",
                        "--b\nContent-Type: text/html; charset=us-ascii\n\nanna: hi<br>\n--b\n--b\n"
                        "Content-Type: message/rfc822\n\nBroken Header Line\nSub ject: x\n\nold<br>\n--b--\n")
-            << t1 + "anna: hi<br>\r\n" << QStringList() << QStringList();
+            << t1 + "anna: hi<br>\r\n"
+            << QStringList() << QStringList();
         QTest::newRow("Content-Type text without a subtype")
             << message(transcriptFields("p1@example.pl", "20:00:00", "Content-Type: text\n"), "anna: hi<br>\n")
-            << t1 + "anna: hi<br>\r\n" << QStringList() << QStringList();
+            << t1 + "anna: hi<br>\r\n"
+            << QStringList() << QStringList();
 
         const auto undecodable = [](int bytes) {
             return QStringList{QStringLiteral("message 1 (byte 0): imported; %1 byte(s) of its text that its charset "
@@ -142,18 +149,20 @@ private Q_SLOTS:
                                    .arg(bytes)};
         };
         QTest::newRow("undecodable windows-1250")
-            << message(transcriptFields("u1@example.pl", "20:00:00",
-                                        "Content-Type: text/html; charset=windows-1250\n"),
+            << message(transcriptFields("u1@example.pl", "20:00:00", "Content-Type: text/html; charset=windows-1250\n"),
                        "anna: a\x81\xb9<br>\n")
-            << t1 + "anna: a&#65533;\xb9<br>\r\n" << QStringList() << undecodable(1);
+            << t1 + "anna: a&#65533;\xb9<br>\r\n"
+            << QStringList() << undecodable(1);
         QTest::newRow("undecodable utf-8")
             << message(transcriptFields("u2@example.pl", "20:00:00", "Content-Type: text/html; charset=utf-8\n"),
                        "anna: x\xc5y \xff\xfez \xc5\x82<br>\n")
-            << t1 + "anna: x&#65533;y &#65533;&#65533;z \xb3<br>\r\n" << QStringList() << undecodable(3);
+            << t1 + "anna: x&#65533;y &#65533;&#65533;z \xb3<br>\r\n"
+            << QStringList() << undecodable(3);
         QTest::newRow("undecodable us-ascii")
             << message(transcriptFields("u3@example.pl", "20:00:00", "Content-Type: text/html; charset=us-ascii\n"),
                        "anna: caf\xe9\xe9<br>\n")
-            << t1 + "anna: caf&#65533;&#65533;<br>\r\n" << QStringList() << undecodable(2);
+            << t1 + "anna: caf&#65533;&#65533;<br>\r\n"
+            << QStringList() << undecodable(2);
     }
     void realMailFaults()
     {
@@ -253,9 +262,9 @@ private Q_SLOTS:
                 ++cutShort;
                 break;
             case 4: // a charset no one knows
-                messages.append(message(transcriptFields(marker + "@example.pl", time,
-                                                         "Content-Type: text/html; charset=x-unknown\n"),
-                                        body));
+                messages.append(message(
+                    transcriptFields(marker + "@example.pl", time, "Content-Type: text/html; charset=x-unknown\n"),
+                    body));
                 break;
             case 5: // sound, without a Message-ID
                 messages.append(message(transcriptFields(QByteArray(), time) + htmlFields(), body));
