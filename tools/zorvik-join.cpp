@@ -221,9 +221,10 @@ std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QS
         return std::nullopt;
     }
     const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
-    const QString summary = r.summary(path);
-    for (const QString &problem : r.problems)
-        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
+    // A mail's Date line or charset, or a Maildir file name, may hold control characters.
+    const QString summary = terminaltext::escaped(r.summary(path));
+    for (const QString &line : r.problems + r.notes)
+        printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(line) + QLatin1Char('\n'));
     frame::WriteLog(m, platform, cp1250::fromUnicode(r.report(path)));
     if (!r.failure.isEmpty()) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
