@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    const QByteArray raw = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)).replace('\0', ' ');
+    const QByteArray raw =
+        QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)).replace('\0', ' ');
     const QByteArray merged = mailbox::mergeBase64Words(raw);
     if (mailbox::mergeBase64Words(merged) != merged)
         std::abort();
