@@ -296,7 +296,10 @@ struct Message::Impl {
         if (built)
             return;
         built = true;
-        if (linesBeginning(bytes, bodyStart, "--", kMaxMimeParts + 1) > kMaxMimeParts) {
+        // Only a body of parts can hold a part bomb; a text line may well begin "--".
+        GMimeObject *top = g_mime_message_get_mime_part(head.get());
+        const bool parts = top && !GMIME_IS_PART(top);
+        if (parts && linesBeginning(bytes, bodyStart, "--", kMaxMimeParts + 1) > kMaxMimeParts) {
             buildProblem =
                 QStringLiteral("more than %1 MIME part boundaries; the message is not read").arg(kMaxMimeParts);
             return;

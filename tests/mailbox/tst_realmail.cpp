@@ -143,6 +143,29 @@ private Q_SLOTS:
             << t1 + "anna: hi<br>\r\n"
             << QStringList() << QStringList();
 
+        // Mail built to hurt is not built whole; a text of many "--" lines is no such mail.
+        QTest::newRow("more MIME parts than a transcript ever has")
+            << message(transcriptFields("x1@example.pl", "20:00:00") +
+                           "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n",
+                       "--b\nContent-Type: text/html\n\nanna: hi<br>\n" + QByteArray("--b\n\n").repeated(10000) +
+                           "--b--\n") +
+                   good2
+            << savedHeader("20:10:00") + "piotr: yo<br>\r\n"
+            << QStringList{QStringLiteral(
+                   "message 1 (byte 0): more than 10000 MIME part boundaries; the message is not read")}
+            << QStringList();
+        QTest::newRow("a text of many lines beginning with two dashes")
+            << message(h1, QByteArray("-- anna: hi<br>\n").repeated(10001))
+            << t1 + QByteArray("-- anna: hi<br>\r\n").repeated(10001) << QStringList() << QStringList();
+        QTest::newRow("a header of more lines than any mail has")
+            << message(transcriptFields("x2@example.pl", "20:00:00") + QByteArray("X-Noise: x\n").repeated(10000),
+                       "anna: hi<br>\n") +
+                   good2
+            << savedHeader("20:10:00") + "piotr: yo<br>\r\n"
+            << QStringList{QStringLiteral(
+                   "message 1 (byte 0): a header of more than 10000 lines; the message is not read")}
+            << QStringList();
+
         const auto undecodable = [](int bytes) {
             return QStringList{QStringLiteral("message 1 (byte 0): imported; %1 byte(s) of its text that its charset "
                                               "cannot decode written as &#65533;")
