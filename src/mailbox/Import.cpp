@@ -2,7 +2,8 @@
 
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
-#include "mailbox/HeaderCheck.h"
+#include "joining/FileFormats.h"
+#include "joining/MailHeader.h"
 #include "mailbox/ImportedMails.h"
 
 #include <QDir>
@@ -68,15 +69,16 @@ QString stamp(const joining::MailDateTime &when)
 QString misreading(const Message &message, const joining::MailHeader &header, const QByteArray &saved)
 {
     const QList<QByteArray> lines = textfile::splitLines(saved);
-    const HeaderReading reading = readHeader(header, lines, 0);
-    if (!reading.problem.isEmpty())
-        return reading.problem;
+    const joining::HeaderMatch reading = joining::MatchMailHeader(header, lines, 0);
+    if (reading.fault != joining::HeaderMatch::Fault::None)
+        return joining::HeaderMatchProblem(header, reading);
     const QByteArray &startLine = header.HeaderLines.at(0);
-    for (qsizetype i = reading.bodyStart; i < lines.size(); ++i) {
+    const qsizetype bodyStart = 1 + reading.linesRead;
+    for (qsizetype i = bodyStart; i < lines.size(); ++i) {
         if (lines.at(i) == startLine)
             return QStringLiteral("line %1 of its text equals the mail start line %2, so it would be taken for "
                                   "the start of another mail")
-                .arg(i - reading.bodyStart + 1)
+                .arg(i - bodyStart + 1)
                 .arg(quoted(startLine));
     }
     // The date stage A takes from the Date field must be the one the field means.
@@ -85,10 +87,9 @@ QString misreading(const Message &message, const joining::MailHeader &header, co
         std::any_of(header.HeaderLines.cbegin() + 1, header.HeaderLines.cend(), [&](const QByteArray &l) {
             return joining::IsDateLine(header, l) && l.left(l.indexOf(':')).compare("Date", Qt::CaseInsensitive) == 0;
         });
-    if (fromDateField && written && reading.when &&
-        (reading.when->date != written->date || reading.when->time != written->time))
+    if (fromDateField && written && (reading.when.date != written->date || reading.when.time != written->time))
         return QStringLiteral("the description reads its date as %1, but its Date field says %2")
-            .arg(stamp(*reading.when), stamp(*written));
+            .arg(stamp(reading.when), stamp(*written));
     return QString();
 }
 
@@ -150,7 +151,7 @@ std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QStrin
         readMailbox(mailboxPath, [&](const Message &message, const Position &) {
             QString reason;
             const std::optional<QByteArray> text = message.text(reason);
-            if (!text || !text->contains("<br>" + CRLF))
+            if (!text || !text->contains(joining::kUtteranceEnd + CRLF))
                 return true;
             QByteArray saved;
             for (const Message::Field &f : message.fields())
