@@ -223,9 +223,10 @@ std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const ma
         status = 1;
         return std::nullopt;
     }
-    const QString summary = r.import.summary(source.name);
-    for (const QString &problem : r.import.problems)
-        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
+    // A mail's Date line or charset, or a Maildir file name, may hold control characters.
+    const QString summary = terminaltext::escaped(r.import.summary(source.name));
+    for (const QString &line : r.import.problems + r.import.notes)
+        printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(line) + QLatin1Char('\n'));
     if (!r.import.failure.isEmpty()) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
         status = 1;
