@@ -367,10 +367,15 @@ int main(int argc, char *argv[])
     bool stopped = false;
     QString message;
     QByteArray text = list;
+    // Both stages in one go, pieces not kept: stage B takes them from stage A in memory.
+    std::shared_ptr<joining::PieceHandOff> handOff;
     if (runA) {
         joining::StageIO io;
         io.text = text;
+        if (runB && !options.keepPieces)
+            io.handOff = joining::HandOverPieces();
         stopped = joining::RunA(m, platform, io);
+        handOff = io.handOff;
         printReport(io);
         text = io.text;
         message = io.message;
@@ -379,6 +384,7 @@ int main(int argc, char *argv[])
         joining::StageIO io;
         io.text = text;
         io.message = message;
+        io.handOff = handOff;
         joining::RunB(m, platform, state, choices, io);
         printReport(io);
         stopped = !io.finished;

@@ -24,7 +24,7 @@ void WriteLog(Module1 &m, Platform &platform, const QByteArray &text)
     entry += text;
     entry += textfile::CRLF;
     try {
-        textfile::appendToFile(m.LogPath, entry);
+        platform.files().appendToFile(m.LogPath, entry);
     } catch (const textfile::FileFailure &) {
         // Nothing more to tell: the message box has been shown already.
     }

@@ -191,9 +191,10 @@ void frmGetMail::ShowFiles(int Index)
                     QStringLiteral(") in ") + formats::currentDirText());
 }
 
-bool frmGetMail::RunStage(int stage, joining::StageIO *result)
+bool frmGetMail::RunStage(int stage, joining::StageIO *result, const std::shared_ptr<joining::PieceHandOff> &handOff)
 {
     joining::StageIO io;
+    io.handOff = handOff;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
     io.message = lblMsg->text();
     io.progress = [this](const QString &name) {
@@ -270,11 +271,13 @@ void frmGetMail::imgEasy_Click()
     imgEasy->hide();
     repaint();
     lblMsg->clear();
-    if (!RunStage(0)) {
+    // Pieces that are not kept go from stage A to stage B in memory.
+    const auto handOff = backColor(lblA[1]) == kLightCyan ? nullptr : joining::HandOverPieces();
+    if (!RunStage(0, nullptr, handOff)) {
         repaint();
         const QString stageA = lblMsg->text();
         joining::StageIO stageB;
-        RunStage(1, &stageB);
+        RunStage(1, &stageB, handOff);
         lblMsg->setText(joining::OneClickMessage(stageA, stageB));
     }
     imgEasy->show();

@@ -64,7 +64,8 @@ private:
 
     // Runs one stage on the text of txtA and shows its outcome; true means stop.
     // result, when given, gets what the stage left.
-    bool RunStage(int stage, joining::StageIO *result = nullptr);
+    bool RunStage(int stage, joining::StageIO *result = nullptr,
+                  const std::shared_ptr<joining::PieceHandOff> &handOff = nullptr);
     std::unique_ptr<joining::DataLock> lockForRun();
     void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);
