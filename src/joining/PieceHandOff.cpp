@@ -1,6 +1,7 @@
 #include "joining/PieceHandOff.h"
 
 #include "common/Cp1250.h"
+#include "joining/FileFormats.h"
 #include "joining/Joining.h"
 
 #include <QHashFunctions>
@@ -10,10 +11,6 @@
 
 namespace joining {
 
-namespace {
-const QByteArray kUtteranceEnd("<br>");
-} // namespace
-
 bool JoinBodyLine(QByteArray &joined, QByteArrayView line)
 {
     if (joined.isEmpty()) {
@@ -22,7 +19,7 @@ bool JoinBodyLine(QByteArray &joined, QByteArrayView line)
         joined += ' ';
         joined += line;
     }
-    return line.endsWith(kUtteranceEnd);
+    return IsUtterance(line);
 }
 
 std::shared_ptr<PieceHandOff> HandOverPieces()
@@ -33,7 +30,7 @@ std::shared_ptr<PieceHandOff> HandOverPieces()
 bool JoinBodyLength(qsizetype &joinedSize, QByteArrayView line)
 {
     joinedSize = joinedSize == 0 ? line.size() : joinedSize + 1 + line.size();
-    return line.endsWith(kUtteranceEnd);
+    return IsUtterance(line);
 }
 
 QList<QByteArrayView> PieceHandOff::lines(const textfile::Files &files, const QByteArray &name)
@@ -56,7 +53,7 @@ QList<QByteArrayView> PieceHandOff::lines(const textfile::Files &files, const QB
     for (const QByteArrayView line : textfile::splitLineViews(body)) {
         // Most transcript lines are one line of the body and are taken where they
         // stand; only the others are joined.
-        if (joined.isEmpty() && line.endsWith(kUtteranceEnd)) {
+        if (joined.isEmpty() && IsUtterance(line)) {
             bytes += line.size();
             out.append(line);
         } else if (JoinBodyLine(joined, line)) {

@@ -25,9 +25,10 @@
 
 namespace joining {
 
-// Joins the lines of a mail body into transcript lines: a line ending in "<br>"
-// ends one; the lines before it are joined to it with one blank. Returns true when
-// joined holds a whole transcript line (the caller takes it and empties joined).
+// Joins the lines of a mail body into transcript lines: a line ending with the
+// utterance end (FileFormats.h) ends one; the lines before it are joined to it with
+// one blank. Returns true when joined holds a whole transcript line (the caller
+// takes it and empties joined).
 bool JoinBodyLine(QByteArray &joined, QByteArrayView line);
 // The same for the length of joined alone.
 bool JoinBodyLength(qsizetype &joinedSize, QByteArrayView line);
