@@ -3,8 +3,8 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
-#include "joining/PieceHandOff.h"
 #include "joining/FileFormats.h"
+#include "joining/PieceHandOff.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,8 +45,35 @@ qsizetype skipBlanks(const QByteArray &text, qsizetype at)
     return at;
 }
 
+// Letter case folds alike in Windows-1250 and Unicode for ASCII letters, so names of
+// ASCII alone (as the stages write them) are sorted by their bytes, without a copy
+// of each in Unicode.
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool asciiLessWithoutCase(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char x = asciiLower(a.at(i));
+        const char y = asciiLower(b.at(i));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 void sortWithoutCase(QList<QByteArray> &names)
 {
+    const bool ascii = std::all_of(names.cbegin(), names.cend(), [](const QByteArray &name) {
+        return std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (ascii) {
+        std::stable_sort(names.begin(), names.end(), asciiLessWithoutCase);
+        return;
+    }
     QList<std::pair<QString, QByteArray>> keyed;
     keyed.reserve(names.size());
     for (const QByteArray &name : names)
@@ -95,6 +122,7 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
         }
         lstB.append(name);
     }
+    m.TextBuffer.clear(); // lets go of the copy of the list text that it took
     if (lstB.isEmpty()) {
         io.message = QStringLiteral("No files to process");
         return true;
