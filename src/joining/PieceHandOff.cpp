@@ -69,6 +69,17 @@ QList<QByteArrayView> PieceHandOff::lines(const textfile::Files &files, const QB
     return out;
 }
 
+void PieceHandOff::release()
+{
+    pieces = {};
+    namesOnDisk = {};
+    mailFiles = {};
+    reader_.reset();
+    openMailFile_ = -1;
+    body_ = QByteArray();
+    joinedLines_ = {};
+}
+
 QByteArray PieceHandOff::writePieces(const textfile::Files &files)
 {
     QByteArray log;

@@ -61,6 +61,8 @@ public:
     // Writes every piece still held as its piece file, as stage A would have, and
     // forgets it. Returns the log lines of those that could not be written.
     QByteArray writePieces(const textfile::Files &files);
+    // Forgets everything, once stage B has joined the pieces.
+    void release();
 
 private:
     int openMailFile_ = -1;

@@ -36,7 +36,7 @@ private:
     bool refuseShortNames();
     void joinPiece(int j, const QByteArray &name);
     void joinLine(QByteArrayView L, int &linesRead, int &linesWritten);
-    void deletePieces();
+    void deletePieces(const QList<bool> &held);
     void OpenNewOutput();
     void OpenOutputFile();
     void OpenOutputIfneeded();
@@ -339,12 +339,21 @@ void StageB::RunB()
         return;
     }
 
+    // The pieces held in memory are joined: only which names they were is kept.
+    QList<bool> held;
+    if (handOff_) {
+        held.reserve(lstB_.size());
+        for (const QByteArray &name : std::as_const(lstB_))
+            held.append(handOff_->holds(name));
+        handOff_->release();
+    }
+
     io_.text = Report;
     io_.textChanged = true;
     frame::WriteLog(m_, platform_, Report);
 
     if (!choices_.keepPieces)
-        deletePieces();
+        deletePieces(held);
     updateIndex();
     io_.message = QString::number(lstB_.size()) + QStringLiteral(" -> ") + QString::number(state_.PageCount);
     io_.finished = true;
@@ -353,13 +362,14 @@ void StageB::RunB()
 
 } // namespace
 
-void StageB::deletePieces()
+void StageB::deletePieces(const QList<bool> &held)
 {
     QByteArray kept;
-    for (const QByteArray &name : std::as_const(lstB_)) {
+    for (qsizetype i = 0; i < lstB_.size(); ++i) {
+        const QByteArray &name = lstB_.at(i);
         // A piece held in memory has no file (a piece of its name on disk would have
         // made it go through its file).
-        if (handOff_ && handOff_->holds(name))
+        if (held.value(i))
             continue;
         const QString file = localName(name);
         if (files_.kindOf(file) != textfile::FileKind::Regular)
@@ -375,8 +385,6 @@ void StageB::deletePieces()
     }
     if (!kept.isEmpty())
         frame::WriteLog(m_, platform_, kept);
-    if (handOff_)
-        handOff_->pieces.clear();
 }
 
 void StageB::writeHeldPieces()
