@@ -135,7 +135,7 @@ void StageA::openPiece(const MailDateTime &when)
     reportBeforePiece_ = Report.size();
     // See PieceHandOff.h for the pieces that still go through their files.
     const bool asFile = !handOff_ || BCount == 0 || handOff_->namesOnDisk.contains(name) ||
-                        handOff_->namesOnDisk.contains(name + ".unfinished");
+                        handOff_->namesOnDisk.contains(QFile::encodeName(textfile::unfinishedName(pieceInProgress_)));
     if (asFile) {
         try {
             bFile_.emplace(files_, textfile::unfinishedName(pieceInProgress_), textfile::OutputFile::Truncate);
