@@ -160,6 +160,8 @@ void StageB::OpenNewOutput()
                     cp1250::fromUnicode(PagePath) + CRLF;
     PieceReport.prepend(pageLine);
     files_.refuseReplacing(PagePath);
+    if (io_.pageOpening)
+        io_.pageOpening(PagePath);
     pagesOfRun_.insert(PagePath);
     page_.emplace(files_, textfile::unfinishedName(PagePath), textfile::OutputFile::Truncate);
     pageUnfinished_ = true;

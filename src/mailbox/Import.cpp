@@ -14,6 +14,7 @@ namespace mailbox {
 
 const QString kImportedMailsFile = QStringLiteral("Zorvik_ImportedMails.txt");
 const QString kImportPrefix = QStringLiteral("A-mail-");
+const QString kImportJournalFile = QStringLiteral("Zorvik_ImportJournal.txt");
 
 namespace {
 
@@ -55,7 +56,41 @@ QSet<QByteArray> rememberedMails(const QString &path)
     return known;
 }
 
+// Adds the lines of ids that the list of imported mails does not hold yet.
+void rememberMails(const QString &rememberedPath, const QList<QByteArray> &ids)
+{
+    QByteArray remembered = textfile::exists(rememberedPath) ? textfile::readAll(rememberedPath) : QByteArray();
+    QSet<QByteArray> known;
+    for (const QByteArray &line : textfile::splitLines(remembered))
+        known.insert(line);
+    if (!remembered.isEmpty() && !remembered.endsWith(CRLF))
+        remembered += CRLF;
+    QByteArray added;
+    for (const QByteArray &id : ids) {
+        if (!id.isEmpty() && !known.contains(id)) {
+            known.insert(id);
+            added += id + CRLF;
+        }
+    }
+    if (!added.isEmpty())
+        textfile::replaceFile(rememberedPath, remembered + added);
+}
+
 } // namespace
+
+void completeInterruptedImport(const QString &dataDir)
+{
+    const QDir data(dataDir);
+    const QString journalPath = data.filePath(kImportJournalFile);
+    if (!textfile::exists(journalPath))
+        return;
+    QList<QByteArray> lines = textfile::splitLines(textfile::readAll(journalPath));
+    // The journal's first line is the A file's name, the others the mails in it.
+    const QString aFile = lines.isEmpty() ? QString() : cp1250::toUnicode(lines.takeFirst());
+    if (!aFile.isEmpty() && !aFile.contains(QLatin1Char('/')) && textfile::isFile(data.filePath(aFile)))
+        rememberMails(data.filePath(kImportedMailsFile), lines);
+    textfile::removeFile(journalPath);
+}
 
 QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem)
 {
@@ -125,12 +160,20 @@ std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QStrin
 }
 
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress)
+                         const ProgressCallback &progress, const BeforeKeeping &beforeKeeping)
 {
     ImportResult result;
     const QDir data(dataDir);
     const QString rememberedPath = data.filePath(kImportedMailsFile);
+    const QString journalPath = data.filePath(kImportJournalFile);
     QSet<QByteArray> known;
+    try {
+        completeInterruptedImport(dataDir);
+    } catch (const textfile::FileFailure &failure) {
+        result.failure = QStringLiteral("Cannot complete the interrupted import in ") + journalPath +
+                         QStringLiteral(": ") + failure.description;
+        return result;
+    }
     try {
         known = rememberedMails(rememberedPath);
     } catch (const textfile::FileFailure &failure) {
@@ -182,6 +225,9 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
         }
         if (!aFile)
             return result;
+        textfile::replaceFile(journalPath, cp1250::fromUnicode(name) + CRLF + newIds);
+        if (beforeKeeping)
+            beforeKeeping(name);
         aFile->commit();
     } catch (const MailboxFailure &failure) {
         result.failure = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
@@ -191,23 +237,32 @@ ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &
         result.failure =
             QStringLiteral("Cannot write ") + data.filePath(name) + QStringLiteral(": ") + failure.description;
         result.imported = 0;
+        if (textfile::exists(journalPath) && !textfile::isFile(data.filePath(name))) {
+            try {
+                textfile::removeFile(journalPath);
+            } catch (const textfile::FileFailure &) {
+            }
+        }
         return result;
     }
 
     try {
-        QByteArray remembered = textfile::exists(rememberedPath) ? textfile::readAll(rememberedPath) : QByteArray();
-        if (!remembered.isEmpty() && !remembered.endsWith(CRLF))
-            remembered += CRLF;
-        textfile::replaceFile(rememberedPath, remembered + newIds);
+        rememberMails(rememberedPath, textfile::splitLines(newIds));
     } catch (const textfile::FileFailure &failure) {
         // Without the list the mails would be imported again: keep nothing.
         try {
             textfile::removeFile(data.filePath(name));
+            textfile::removeFile(journalPath);
         } catch (const textfile::FileFailure &) {
         }
         result.failure = QStringLiteral("Cannot write ") + rememberedPath + QStringLiteral(": ") + failure.description;
         result.imported = 0;
         return result;
+    }
+    try {
+        textfile::removeFile(journalPath);
+    } catch (const textfile::FileFailure &) {
+        // Left, it only makes the next import check that these mails are listed.
     }
     result.aFile = name;
     return result;

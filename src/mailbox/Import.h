@@ -15,18 +15,24 @@
 // The mails imported are remembered by Message-ID (or a digest of a message without
 // one) in kImportedMailsFile in the data directory, so each is imported once. The A
 // file and the remembered list are written only when the whole mailbox has been read:
-// a failure or a cancel leaves no file behind and changes nothing.
+// a failure or a cancel leaves no file behind and changes nothing. The two are kept
+// together through kImportJournalFile: it names the A file and the mails in it before
+// the A file is kept, and goes when the list holds them, so that an import killed in
+// between is completed by the next one (the A file's mails are added to the list, or,
+// when the A file was never kept, forgotten) and no mail comes into two A files.
 #include "joining/MailHeader.h"
 #include "mailbox/MailboxReader.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace mailbox {
 
 extern const QString kImportedMailsFile;
+extern const QString kImportJournalFile;
 // New A files are "A-mail-", a six-digit running number and ".txt", so that each
 // import sorts after the earlier ones.
 extern const QString kImportPrefix;
@@ -44,8 +50,17 @@ struct ImportResult {
     QString report(const QString &mailboxPath) const;
 };
 
+// Called with the new A file's name just before it is kept, so that a caller can note
+// it first (for a run that may be killed before it has joined the file). Throwing
+// textfile::FileFailure keeps nothing.
+using BeforeKeeping = std::function<void(const QString &aFile)>;
+
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress = {});
+                         const ProgressCallback &progress = {}, const BeforeKeeping &beforeKeeping = {});
+
+// Completes an import that was killed between keeping its A file and writing the list
+// of imported mails (importMails does this first). Throws textfile::FileFailure.
+void completeInterruptedImport(const QString &dataDir);
 
 // The first message of the mailbox whose text holds an utterance (a line ending with
 // "<br>"), written as a mail program saves it: every header field "Name: value", an
