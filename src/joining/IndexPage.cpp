@@ -339,7 +339,7 @@ bool CreateIndexPage(Module1 &m, Platform &platform)
 
 void UpdateIndexPage(Module1 &m, Platform &platform, const QStringList &written)
 {
-    if (!QFileInfo::exists(IndexPageName()))
+    if (!platform.files().exists(IndexPageName()))
         return;
     writeAndReport(m, platform, [&](const QByteArray &today) {
         if (std::optional<IndexOutcome> outcome = UpdateIndexEntries(m, today, written))

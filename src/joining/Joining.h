@@ -10,8 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace joining {
+
+class PieceHandOff;
 
 // What the joining window keeps from one opening to the next.
 struct JoiningState {
@@ -43,7 +46,13 @@ struct StageIO {
     // Called before the stage shows a message box, so that the window behind the
     // box already shows the text, the message and the colours the box speaks of.
     std::function<void(const StageIO &)> beforeBox;
+    // A one-click run whose pieces are not kept hands them from stage A to stage B
+    // here (see PieceHandOff.h): set it from HandOverPieces() for stage A and give
+    // stage A's to stage B, which must then run.
+    std::shared_ptr<PieceHandOff> handOff;
 };
+
+std::shared_ptr<PieceHandOff> HandOverPieces();
 
 // Stage A to B. Returns true when the stage must stop (nothing to do or a failure).
 bool RunA(Module1 &m, Platform &platform, StageIO &io);
