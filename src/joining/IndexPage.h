@@ -3,7 +3,9 @@
 // found there, newest first and grouped by month, each a link with its chat day, the
 // times of its first and last date and time lines and its number of utterance lines.
 // It is written as the pages are (Windows-1250, CR LF), between the index header and
-// trailer templates, and replaced through a temporary file.
+// trailer templates, and replaced through a temporary file. The built-in header links
+// to the archive search, and so does a user's header where it holds the placeholder;
+// the search's files are written and updated with the index (SearchIndex.h).
 //
 // A page is a file named header id, "-", the day as yyyy-mm-dd, optionally "_" and a
 // number or "_" and the time as HH_nn_ss, and ".html" (letter case of the id and of
@@ -35,6 +37,10 @@ struct PageName {
 };
 
 std::optional<PageName> ParsePageName(const QString &fileName, const QStringList &ids);
+
+// The index's order: newest day first; on one day the header ids in order, then the
+// pages named by time (latest first), then those named by day (highest number first).
+bool NewerFirst(const PageName &a, const PageName &b);
 
 struct PageFacts {
     QByteArray firstDay, firstTime; // of the first date and time line; empty without one

@@ -1,0 +1,175 @@
+#include "joining/SearchText.h"
+
+#include "common/Cp1250.h"
+#include "common/TextFile.h"
+
+#include <libxml/HTMLparser.h>
+
+#include <QSet>
+
+namespace joining {
+
+namespace {
+
+bool startsTag(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+}
+
+QByteArray withoutTags(QByteArrayView line)
+{
+    QByteArray text;
+    text.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '<' && i + 1 < line.size() && startsTag(line.at(i + 1))) {
+            const qsizetype end = line.indexOf('>', i + 1);
+            if (end < 0)
+                break;
+            i = end;
+            continue;
+        }
+        text += (c == '\n' || c == '\t' || c == '\r') ? ' ' : c;
+    }
+    return text;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    out += QString::fromUcs4(&c, 1);
+}
+
+// The character a reference starting at text[at] ("&") stands for, and its length;
+// 0 when it is none.
+qsizetype decodeReference(QStringView text, qsizetype at, QString &out)
+{
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'), at + 1);
+    if (semicolon < 0 || semicolon - at > 40 || semicolon == at + 1)
+        return 0;
+    const QStringView body = text.sliced(at + 1, semicolon - at - 1);
+    if (body.startsWith(QLatin1Char('#'))) {
+        const bool hex = body.size() > 1 && (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'));
+        const QStringView digits = body.sliced(hex ? 2 : 1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return 0;
+        bool ok = false;
+        const uint value = digits.toUInt(&ok, hex ? 16 : 10);
+        if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+            return 0;
+        appendCodePoint(out, value);
+        return semicolon - at + 1;
+    }
+    const QByteArray name = body.toLatin1();
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return 0;
+    const htmlEntityDesc *entity = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.constData()));
+    if (!entity)
+        return 0;
+    appendCodePoint(out, entity->value);
+    return semicolon - at + 1;
+}
+
+char32_t foldCodePoint(char32_t c)
+{
+    c = QChar::toLower(c);
+    switch (c) {
+    case U'ą': return U'a';
+    case U'ć': return U'c';
+    case U'ę': return U'e';
+    case U'ł': return U'l';
+    case U'ń': return U'n';
+    case U'ó': return U'o';
+    case U'ś': return U's';
+    case U'ź':
+    case U'ż': return U'z';
+    default: return c;
+    }
+}
+
+bool isWordCharacter(char32_t c)
+{
+    return QChar::isLetter(c) || QChar::isDigit(c);
+}
+
+// Stage B to C writes the date and time line as "== <font color=#0000ff>", the day,
+// " </font><font color=#ff00ff> ", the time, "</font> ==<br>".
+bool isDateAndTimeLine(QByteArrayView line)
+{
+    static const QByteArray start("== <font color=#0000ff>");
+    static const QByteArray middle(" </font><font color=#ff00ff> ");
+    static const QByteArray end("</font> ==<br>");
+    return line.size() == start.size() + 10 + middle.size() + 8 + end.size() && line.startsWith(start) &&
+           line.endsWith(end) && line.sliced(start.size() + 10, middle.size()) == middle;
+}
+
+} // namespace
+
+QString SearchLineText(QByteArrayView line)
+{
+    const QString raw = cp1250::toUnicode(withoutTags(line));
+    QString text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == QLatin1Char('&')) {
+            if (const qsizetype length = decodeReference(raw, i, text)) {
+                i += length - 1;
+                continue;
+            }
+        }
+        text += raw.at(i);
+    }
+    return text;
+}
+
+QString FoldForSearch(QStringView text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        appendCodePoint(folded, foldCodePoint(c));
+    return folded;
+}
+
+QStringList SearchWords(QStringView text)
+{
+    QStringList words;
+    QSet<QString> seen;
+    QString word;
+    const auto flush = [&] {
+        if (!word.isEmpty() && !seen.contains(word)) {
+            seen.insert(word);
+            words.append(word);
+        }
+        word.clear();
+    };
+    for (const char32_t c : text.toUcs4()) {
+        if (isWordCharacter(c))
+            appendCodePoint(word, foldCodePoint(c));
+        else
+            flush();
+    }
+    flush();
+    return words;
+}
+
+// The page's body by the rules the index reads it with: a date and time line as stage
+// B to C writes it, an utterance line any other line that ends with "<br>".
+QList<SearchLine> ReadSearchLines(const QString &path)
+{
+    static const QByteArray utteranceEnd("<br>");
+    QList<SearchLine> lines;
+    textfile::LineReader reader(path);
+    QByteArray line;
+    while (reader.next(line)) {
+        if (isDateAndTimeLine(line))
+            lines.append({SearchLineText(line).simplified(), true});
+        else if (line.endsWith(utteranceEnd))
+            lines.append({SearchLineText(line), false});
+    }
+    return lines;
+}
+
+} // namespace joining
