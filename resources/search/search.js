@@ -53,7 +53,10 @@ var zorvikSearch = (function () {
   var utf8 = new TextDecoder("utf-8");
 
   // Letter case and Polish diacritics do not count; as the program folds the pages.
-  var plain = { "ą": "a", "ć": "c", "ę": "e", "ł": "l", "ń": "n", "ó": "o", "ś": "s", "ź": "z", "ż": "z" };
+  var plain = {
+    "\u0105": "a", "\u0107": "c", "\u0119": "e", "\u0142": "l", "\u0144": "n",
+    "\u00f3": "o", "\u015b": "s", "\u017a": "z", "\u017c": "z",
+  };
   function foldCharacter(c) {
     var lower = c.toLowerCase();
     if (Array.from(lower).length !== 1) lower = c === "\u0130" ? "i" : c;

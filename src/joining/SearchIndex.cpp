@@ -496,10 +496,9 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
         auto found = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
         if (found == months->end())
-            found = months->insert(
-                std::upper_bound(months->begin(), months->end(), it.key(),
-                                 [](const QString &key, const Month &x) { return key < x.month; }),
-                Month{it.key(), {}, {}});
+            found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
+                                                    [](const QString &key, const Month &x) { return key < x.month; }),
+                                   Month{it.key(), {}, {}});
         Month &month = *found;
         const QList<Page> oldPages = month.pages;
         QSet<QString> writtenNames;

@@ -23,7 +23,7 @@
 
 namespace joining {
 
-QString SearchPageName(); // "search.html"
+QString SearchPageName();   // "search.html"
 QString SearchFolderName(); // "search"
 
 // The placeholder a user's index header holds where the link to the search page goes.
