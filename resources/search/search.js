@@ -250,12 +250,12 @@ var zorvikSearch = (function () {
     });
   }
 
-  function finish(query) {
+  function finish(text, query) {
     document.getElementById("trace").textContent = trace.join("\n");
-    if (found) note(hitsText(found) + " for " + query.join(" ") + ".");
+    var quoted = "\u201c" + text.trim() + "\u201d";
+    if (found) note(hitsText(found) + " for " + quoted + ".");
     else {
-      note("Nothing found: no utterance holds " + (query.length === 1 ? "the word " : "all the words ") +
-        query.join(" ") + ".");
+      note("Nothing found: no utterance holds " + (query.length === 1 ? "" : "all the words of ") + quoted + ".");
       firstResults();
     }
     document.body.dataset.doneMs = String(Math.round(performance.now() - started));
@@ -308,7 +308,7 @@ var zorvikSearch = (function () {
       note(text.trim() ? "Type words of letters or digits." : "Type one or more words and press Search.");
       return;
     }
-    search(query).then(function () { finish(query); }, function (error) {
+    search(query).then(function () { finish(text, query); }, function (error) {
       note(String(error.message || error));
       document.body.dataset.doneMs = String(Math.round(performance.now() - started));
     });

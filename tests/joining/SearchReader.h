@@ -27,7 +27,8 @@ struct SearchReader {
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const QByteArray script = file.readAll();
-        static const QRegularExpression call(QStringLiteral(R"re(^zorvikSearch\.\w+\((?:"[^"]*",)*"([A-Za-z0-9+/=]*)"\);\n$)re"));
+        static const QRegularExpression call(
+            QStringLiteral(R"re(^zorvikSearch\.\w+\((?:"[^"]*",)*"([A-Za-z0-9+/=]*)"\);\n$)re"));
         const QRegularExpressionMatch match = call.match(QString::fromLatin1(script));
         if (!match.hasMatch())
             return {};
@@ -51,8 +52,8 @@ struct SearchReader {
                         return q.startsWith(key.toString()) || key.toString().startsWith(q);
                     }))
                     continue;
-                const QByteArray words = payload(path(QStringLiteral("search/%1/%2.js")
-                                                          .arg(month, joining::SearchFileStem(key.toString()))));
+                const QByteArray words = payload(
+                    path(QStringLiteral("search/%1/%2.js").arg(month, joining::SearchFileStem(key.toString()))));
                 for (qsizetype at = 0; at < words.size();) {
                     const qsizetype end = words.indexOf('\0', at);
                     QSet<int> &set = pagesOfWord[QString::fromUtf8(words.mid(at, end - at))];
@@ -83,8 +84,8 @@ struct SearchReader {
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
                 const QString name = pages.at(page).toArray().at(0).toString();
-                const QString text = QString::fromUtf8(payload(path(
-                    QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5))))));
+                const QString text = QString::fromUtf8(payload(
+                    path(QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5))))));
                 for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                     if (line.startsWith(QChar(1)))
                         continue;

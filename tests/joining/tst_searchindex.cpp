@@ -34,9 +34,9 @@ void writePages()
     textfile::replaceFile(QStringLiteral("czat-2005-01-03_1.html"),
                           page("2005-01-03", {"<b>tomek:</b> hello there<br>",
                                               "<b>anna:</b> see <a href=\"http://example.com/lodz\">link</a><br>"}));
-    textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"),
-                          page("2005-02-10", {"<b>Ewa:</b> Hello &quot;world&quot; &nbsp;again<br>",
-                                              "<b>anna:</b> 2005 was good<br>"}));
+    textfile::replaceFile(
+        QStringLiteral("czat-2005-02-10.html"),
+        page("2005-02-10", {"<b>Ewa:</b> Hello &quot;world&quot; &nbsp;again<br>", "<b>anna:</b> 2005 was good<br>"}));
     textfile::replaceFile(QStringLiteral("notes.html"), "<b>anna:</b> hello from no page<br>\r\n");
 }
 
@@ -97,7 +97,8 @@ private Q_SLOTS:
     void filesAreAsciiAndNamedInAscii()
     {
         writePages();
-        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ala:</b> \xe8" "esk\xfd<br>"}));
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ala:</b> \xe8"
+                                                                                          "esk\xfd<br>"}));
         joining::WriteSearchFiles(f.m);
         const QMap<QString, QByteArray> files = reader().files();
         QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č"
@@ -115,15 +116,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::addColumn<QStringList>("untouched"); // folders of search/ the update leaves alone
-        QTest::newRow("page of a new month") << QList<QByteArray>{"czat-2005-03-01.html"}
-                                             << QStringList{QStringLiteral("search/2005-01/"),
-                                                            QStringLiteral("search/2005-02/")};
+        QTest::newRow("page of a new month")
+            << QList<QByteArray>{"czat-2005-03-01.html"}
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/")};
         QTest::newRow("page at the end of its month")
             << QList<QByteArray>{"czat-2005-02-20.html"} << QStringList{QStringLiteral("search/2005-01/")};
         QTest::newRow("page before others of its month")
             << QList<QByteArray>{"czat-2005-01-02.html"} << QStringList{QStringLiteral("search/2005-02/")};
-        QTest::newRow("page written anew") << QList<QByteArray>{"czat-2005-01-03_1.html"}
-                                           << QStringList{QStringLiteral("search/2005-02/")};
+        QTest::newRow("page written anew")
+            << QList<QByteArray>{"czat-2005-01-03_1.html"} << QStringList{QStringLiteral("search/2005-02/")};
         QTest::newRow("two months") << QList<QByteArray>{"czat-2005-02-10.html", "czat-2005-03-01.html"}
                                     << QStringList{QStringLiteral("search/2005-01/")};
     }
@@ -182,7 +183,8 @@ private Q_SLOTS:
         writePages();
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}));
         joining::WriteSearchFiles(f.m);
-        textfile::replaceFile(QStringLiteral("search/2005-01/a.js"), "zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n");
+        textfile::replaceFile(QStringLiteral("search/2005-01/a.js"),
+                              "zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n");
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-03_1.html")}));
         QCOMPARE(textfile::readAll(QStringLiteral("search/2005-01/a.js")),
                  QByteArray("zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n"));
@@ -228,11 +230,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("tags leave no space") << QByteArray("<b>ann</b>a<i>!</i>") << QStringLiteral("anna!")
-                                             << QStringList{QStringLiteral("anna")};
-        QTest::newRow("a lone less-than is text") << QByteArray("1 < 2 <3") << QStringLiteral("1 < 2 <3")
-                                                  << QStringList{QStringLiteral("1"), QStringLiteral("2"),
-                                                                 QStringLiteral("3")};
+        QTest::newRow("tags leave no space")
+            << QByteArray("<b>ann</b>a<i>!</i>") << QStringLiteral("anna!") << QStringList{QStringLiteral("anna")};
+        QTest::newRow("a lone less-than is text")
+            << QByteArray("1 < 2 <3") << QStringLiteral("1 < 2 <3")
+            << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
         QTest::newRow("unclosed tag") << QByteArray("ok <b class=x") << QStringLiteral("ok ")
                                       << QStringList{QStringLiteral("ok")};
         QTest::newRow("unknown and unfinished references")
@@ -241,10 +243,11 @@ private Q_SLOTS:
         QTest::newRow("escaped tag is text") << QByteArray("&lt;b&gt;bold") << QStringLiteral("<b>bold")
                                              << QStringList{QStringLiteral("b"), QStringLiteral("bold")};
         QTest::newRow("other letters keep their marks")
-            << QByteArray("\xc8" "esk\xfd &Uuml;ber") << QStringLiteral("Český Über")
-            << QStringList{QStringLiteral("český"), QStringLiteral("über")};
-        QTest::newRow("line feed inside a line") << QByteArray("a\nb") << QStringLiteral("a b")
-                                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+            << QByteArray("\xc8"
+                          "esk\xfd &Uuml;ber")
+            << QStringLiteral("Český Über") << QStringList{QStringLiteral("český"), QStringLiteral("über")};
+        QTest::newRow("line feed inside a line")
+            << QByteArray("a\nb") << QStringLiteral("a b") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     }
     void lineText()
     {
