@@ -176,16 +176,16 @@ var zorvikSearch = (function () {
     return span;
   }
 
-  var status, hits, started;
+  var status, hits;
   var found = 0;
 
   function note(text) {
     status.textContent = text;
   }
 
+  // The times since the page was asked for, for the benchmark to read.
   function firstResults() {
-    if (!document.body.dataset.firstResultsMs)
-      document.body.dataset.firstResultsMs = String(Math.round(performance.now() - started));
+    if (!document.body.dataset.firstResultsMs) document.body.dataset.firstResultsMs = String(Math.round(performance.now()));
   }
 
   function show(page, lines, query) {
@@ -258,7 +258,7 @@ var zorvikSearch = (function () {
       note("Nothing found: no utterance holds " + (query.length === 1 ? "" : "all the words of ") + quoted + ".");
       firstResults();
     }
-    document.body.dataset.doneMs = String(Math.round(performance.now() - started));
+    document.body.dataset.doneMs = String(Math.round(performance.now()));
   }
 
   function search(query) {
@@ -295,7 +295,6 @@ var zorvikSearch = (function () {
   }
 
   function start() {
-    started = performance.now();
     status = document.getElementById("status");
     hits = document.getElementById("hits");
     var text = new URLSearchParams(location.search).get("q") || "";
@@ -310,7 +309,7 @@ var zorvikSearch = (function () {
     }
     search(query).then(function () { finish(text, query); }, function (error) {
       note(String(error.message || error));
-      document.body.dataset.doneMs = String(Math.round(performance.now() - started));
+      document.body.dataset.doneMs = String(Math.round(performance.now()));
     });
   }
 

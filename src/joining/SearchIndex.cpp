@@ -17,6 +17,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 // The page and its script are resources compiled into the library.
 static void initSearchResources()
@@ -54,7 +56,8 @@ using Postings = QMap<QString, QList<int>>;
 struct Month {
     QString month;
     QList<Page> pages;
-    QStringList keys; // of its word files, sorted
+    QStringList keys;  // of its word files, sorted
+    QJsonArray listed; // the pages as the list holds them, until they are read
 };
 
 QString keyOf(const QString &word)
@@ -202,7 +205,7 @@ QByteArray listData(const QList<Month> &months)
 {
     QJsonArray list;
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
-        QJsonArray pages;
+        QJsonArray pages = month->listed;
         for (const Page &page : month->pages)
             pages.append(QJsonArray{page.fileName, page.name.day.toString(QStringLiteral("yyyy-MM-dd"))});
         list.append(QJsonArray{month->month, pages, QJsonArray::fromStringList(month->keys)});
@@ -219,6 +222,29 @@ QByteArray resource(const QString &name)
     return file.readAll();
 }
 
+// The search files are made from the pages and made again by every whole rewrite, and
+// the update refuses a damaged one: each is replaced through a temporary file, so no
+// name ever holds half a file, but without waiting for the disk as the pages do.
+void replaceDerivedFile(const QString &path, const QByteArray &bytes)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw textfile::FileFailure::fromDevice(file);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const textfile::FileFailure failure = textfile::FileFailure::fromDevice(file);
+        file.close();
+        QFile::remove(part);
+        throw failure;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        const textfile::FileFailure failure = textfile::FileFailure::fromErrno(errno);
+        QFile::remove(part);
+        throw failure;
+    }
+}
+
 class Writer {
 public:
     SearchOutcome outcome;
@@ -233,7 +259,7 @@ public:
                 return;
         }
         QDir().mkpath(QFileInfo(path).path());
-        textfile::replaceFile(path, bytes);
+        replaceDerivedFile(path, bytes);
         outcome.written.append(path);
     }
     void remove(const QString &path)
@@ -282,7 +308,21 @@ std::optional<QByteArray> readPayload(const QString &path)
     }
 }
 
-std::optional<QList<Month>> readList(const QStringList &ids)
+// The pages of a month the list names, read only for the months an update changes.
+bool readPages(Month &month, const QStringList &ids)
+{
+    for (const QJsonValue &page : std::as_const(month.listed)) {
+        const QString fileName = page.toArray().at(0).toString();
+        const std::optional<PageName> name = ParsePageName(fileName, ids);
+        if (!name)
+            return false;
+        month.pages.append({fileName, *name});
+    }
+    month.listed = QJsonArray();
+    return true;
+}
+
+std::optional<QList<Month>> readList()
 {
     const std::optional<QByteArray> data = readPayload(SearchFolderName() + QLatin1Char('/') + kListName);
     if (!data)
@@ -297,14 +337,7 @@ std::optional<QList<Month>> readList(const QStringList &ids)
         const QJsonArray fields = list.at(i).toArray();
         if (fields.size() != 3)
             return std::nullopt;
-        Month month{fields.at(0).toString(), {}, {}};
-        for (const QJsonValue &page : fields.at(1).toArray()) {
-            const QString fileName = page.toArray().at(0).toString();
-            const std::optional<PageName> name = ParsePageName(fileName, ids);
-            if (!name)
-                return std::nullopt;
-            month.pages.append({fileName, *name});
-        }
+        Month month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
         for (const QJsonValue &key : fields.at(2).toArray())
             month.keys.append(key.toString());
         months.append(month);
@@ -372,7 +405,7 @@ QString SearchFileStem(QStringView text)
 QByteArray DeflateRaw(const QByteArray &bytes)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         qFatal("deflateInit2 failed");
     QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -418,7 +451,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
     QList<Month> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
     for (qsizetype first = 0; first < pages.size();) {
-        Month month{monthOf(pages.at(first)), {}, {}};
+        Month month{monthOf(pages.at(first)), {}, {}, {}};
         Postings postings;
         qsizetype next = first;
         for (; next < pages.size() && monthOf(pages.at(next)) == month.month; ++next) {
@@ -464,7 +497,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written)
 {
-    std::optional<QList<Month>> months = readList(m.THIds);
+    std::optional<QList<Month>> months = readList();
     if (!months)
         return std::nullopt;
 
@@ -498,8 +531,10 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         if (found == months->end())
             found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
                                                     [](const QString &key, const Month &x) { return key < x.month; }),
-                                   Month{it.key(), {}, {}});
+                                   Month{it.key(), {}, {}, {}});
         Month &month = *found;
+        if (!readPages(month, m.THIds))
+            return std::nullopt;
         const QList<Page> oldPages = month.pages;
         QSet<QString> writtenNames;
         for (const NewPage &page : it.value())

@@ -38,7 +38,12 @@ void appendCodePoint(QString &out, char32_t c)
 {
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = 0xFFFD;
-    out += QString::fromUcs4(&c, 1);
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
 }
 
 // The character a reference starting at text[at] ("&") stands for, and its length;

@@ -79,7 +79,8 @@ class TestSearchPage : public QObject {
 
     QJsonObject search(const QString &base, const QString &query)
     {
-        const QString url = base + QStringLiteral("/search.html?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+        const QString url =
+            base + QStringLiteral("/search.html?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
         return browse(url, QStringLiteral("document.body.dataset.doneMs"), QString::fromLatin1(kResults)).toObject();
     }
 
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QList<QByteArray> long_{"<b>anna:</b> hello there<br>", "<b>piotr:</b> first neighbour<br>"};
         for (int i = 0; i < 150; ++i)
             long_.append("<b>x:</b> filler line " + QByteArray::number(i) + "<br>");
-        long_ += {"<b>ewa:</b> second neighbour<br>", "<b>anna:</b> hello there<br>", dateLine("2005-02-01", "21:00:00")};
+        long_ +=
+            {"<b>ewa:</b> second neighbour<br>", "<b>anna:</b> hello there<br>", dateLine("2005-02-01", "21:00:00")};
         for (int i = 0; i < 150; ++i)
             long_.append("<b>y:</b> more filler " + QByteArray::number(i) + "<br>");
         JoiningFixture::writeData(QStringLiteral("czat-2005-02-01.html"), page(long_));
@@ -138,9 +140,9 @@ private Q_SLOTS:
                            QStringLiteral("2005-02-01 anna: [hello] there"),
                            QStringLiteral("2005-01-03 tomek: [Hello] there, Żaneta"),
                            QStringLiteral("2005-01-03 ewa: [hello]_world <3")};
-        QTest::newRow("nothing matches")
-            << QStringLiteral("color") << QStringLiteral("Nothing found: no utterance holds \u201Ccolor\u201D.")
-            << QStringList{};
+        QTest::newRow("nothing matches") << QStringLiteral("color")
+                                         << QStringLiteral("Nothing found: no utterance holds \u201Ccolor\u201D.")
+                                         << QStringList{};
         QTest::newRow("all words of the query")
             << QStringLiteral("there zan") << QStringLiteral("1 hit for \u201Cthere zan\u201D.")
             << QStringList{QStringLiteral("2005-01-03 tomek: Hello [there], [Żaneta]")};
@@ -158,7 +160,8 @@ private Q_SLOTS:
     // The second "hello there" stands far below the first: each link shows its own.
     void linkLandsOnItsUtterance()
     {
-        const QStringList links = strings(search(fileBase(), QStringLiteral("hello there")).value(QStringLiteral("links")));
+        const QStringList links =
+            strings(search(fileBase(), QStringLiteral("hello there")).value(QStringLiteral("links")));
         QCOMPARE(links.size(), 3);
         const QString wait = QStringLiteral("new Promise(done => setTimeout(() => done(true), 300))");
         QCOMPARE(browse(links.at(0), wait, QString::fromLatin1(kPlaces)).toArray(), (QJsonArray{true, false}));
@@ -169,14 +172,19 @@ private Q_SLOTS:
     {
         // The server runs as an unprivileged user, who must be able to read the site.
         for (const QString &dir : {f.root->path(), f.dataDir})
-            QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                   QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                   QFileDevice::ExeGroup));
+            QVERIFY(QFile::setPermissions(
+                dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                         QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
         // Port 0: the system gives a free one, which the server names when it listens.
-        QStringList command{kPython, QStringLiteral("-u"), QStringLiteral("-m"),
-                            QStringLiteral("http.server"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                            QStringLiteral("--directory"), f.dataDir, QStringLiteral("0")};
+        QStringList command{kPython,
+                            QStringLiteral("-u"),
+                            QStringLiteral("-m"),
+                            QStringLiteral("http.server"),
+                            QStringLiteral("--bind"),
+                            QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--directory"),
+                            f.dataDir,
+                            QStringLiteral("0")};
         if (geteuid() == 0)
             command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
                                   QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")} +
