@@ -37,7 +37,8 @@
 namespace {
 
 // ZORVIK_BENCH_DAYS sets fewer days for a quick look.
-const int kDays = qEnvironmentVariableIsSet("ZORVIK_BENCH_DAYS") ? qEnvironmentVariableIntValue("ZORVIK_BENCH_DAYS") : 3650;
+const int kDays =
+    qEnvironmentVariableIsSet("ZORVIK_BENCH_DAYS") ? qEnvironmentVariableIntValue("ZORVIK_BENCH_DAYS") : 3650;
 constexpr int kUtterancesPerPage = 400;
 constexpr int kMarkersPerPage = 12;
 constexpr int kVocabulary = 20000;
@@ -47,10 +48,40 @@ constexpr int kNewPerPiece = 100;
 const QDate kFirstDay(2016, 1, 1);
 
 // Syllables in Windows-1250: "ść", "że", "ją", "ę", "ół", "łą" hold Polish letters.
-const char *const kSyllables[] = {"ka", "ro",  "wie", "\x9c\xe6", "\xb3" "a", "mi", "do", "\xbf" "e",
-                                  "ny", "prze", "sz", "ta",       "ko",        "j\xb9", "rz", "ci",
-                                  "\xea", "bo", "la", "no",       "we",        "zy", "\xf3\xb3", "ch",
-                                  "pa", "le",  "st", "gr",       "\xb3\xb9",  "wo", "mu", "ty"};
+const char *const kSyllables[] = {"ka",
+                                  "ro",
+                                  "wie",
+                                  "\x9c\xe6",
+                                  "\xb3"
+                                  "a",
+                                  "mi",
+                                  "do",
+                                  "\xbf"
+                                  "e",
+                                  "ny",
+                                  "prze",
+                                  "sz",
+                                  "ta",
+                                  "ko",
+                                  "j\xb9",
+                                  "rz",
+                                  "ci",
+                                  "\xea",
+                                  "bo",
+                                  "la",
+                                  "no",
+                                  "we",
+                                  "zy",
+                                  "\xf3\xb3",
+                                  "ch",
+                                  "pa",
+                                  "le",
+                                  "st",
+                                  "gr",
+                                  "\xb3\xb9",
+                                  "wo",
+                                  "mu",
+                                  "ty"};
 
 QByteArray word(int rank)
 {

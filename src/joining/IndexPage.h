@@ -7,14 +7,13 @@
 // to the archive search, and so does a user's header where it holds the placeholder;
 // the search's files are written and updated with the index (SearchIndex.h).
 //
-// A page is a file named header id, "-", the day as yyyy-mm-dd, optionally "_" and a
-// number or "_" and the time as HH_nn_ss, and ".html" (letter case of the id and of
-// ".html" not counted); other files are not pages. A page's lines are read as they
-// come: a date and time line is one exactly as stage B to C writes it, an utterance
-// line any other line that ends with "<br>".
+// A page is a file whose name ParsePageName takes (FileFormats.h); other files are
+// not pages. A page's lines are read as they come: a date and time line is one
+// exactly as stage B to C writes it, an utterance line any other utterance.
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "joining/FileFormats.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -28,15 +27,6 @@
 namespace joining {
 
 QString IndexPageName(); // "index.html"
-
-struct PageName {
-    QString id; // as the file name spells it
-    QDate day;
-    int number = 0; // the n of "_n"; 0 without
-    QTime time;     // of a name by day and time; invalid otherwise
-};
-
-std::optional<PageName> ParsePageName(const QString &fileName, const QStringList &ids);
 
 // The index's order: newest day first; on one day the header ids in order, then the
 // pages named by time (latest first), then those named by day (highest number first).

@@ -2,6 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
+#include "joining/FileFormats.h"
 
 #include <libxml/HTMLparser.h>
 
@@ -99,17 +100,6 @@ bool isWordCharacter(char32_t c)
     return QChar::isLetter(c) || QChar::isDigit(c);
 }
 
-// Stage B to C writes the date and time line as "== <font color=#0000ff>", the day,
-// " </font><font color=#ff00ff> ", the time, "</font> ==<br>".
-bool isDateAndTimeLine(QByteArrayView line)
-{
-    static const QByteArray start("== <font color=#0000ff>");
-    static const QByteArray middle(" </font><font color=#ff00ff> ");
-    static const QByteArray end("</font> ==<br>");
-    return line.size() == start.size() + 10 + middle.size() + 8 + end.size() && line.startsWith(start) &&
-           line.endsWith(end) && line.sliced(start.size() + 10, middle.size()) == middle;
-}
-
 } // namespace
 
 QString SearchLineText(QByteArrayView line)
@@ -160,21 +150,21 @@ QStringList SearchWords(QStringView text)
     return words;
 }
 
-// The page's body by the rules the index reads it with: a date and time line as stage
-// B to C writes it, an utterance line any other line that ends with "<br>".
 QList<SearchLine> ReadSearchLines(const QString &path)
 {
-    static const QByteArray utteranceEnd("<br>");
-    QList<SearchLine> lines;
-    textfile::LineReader reader(path);
-    QByteArray line;
-    while (reader.next(line)) {
-        if (isDateAndTimeLine(line))
-            lines.append({SearchLineText(line).simplified(), true});
-        else if (line.endsWith(utteranceEnd))
-            lines.append({SearchLineText(line), false});
+    const QByteArray text = textfile::readAll(path);
+    const QList<QByteArrayView> lines = textfile::splitLineViews(text);
+    const PageBody body = FindPageBody(lines);
+    QList<SearchLine> found;
+    found.reserve(body.end - body.first);
+    QByteArray day, time;
+    for (qsizetype i = body.first; i < body.end; ++i) {
+        if (ReadDateTimeLine(lines.at(i), day, time))
+            found.append({SearchLineText(lines.at(i)).simplified(), true});
+        else
+            found.append({SearchLineText(lines.at(i)), false});
     }
-    return lines;
+    return found;
 }
 
 } // namespace joining

@@ -32,7 +32,8 @@ struct SearchLine {
     bool dateLine = false; // a date and time line: context for links, never a hit
 };
 
-// The body lines of the page at path, in page order. Throws FileFailure.
+// The body lines of the page at path (FindPageBody), in page order: every line that is
+// no date and time line is an utterance line. Throws FileFailure.
 QList<SearchLine> ReadSearchLines(const QString &path);
 
 } // namespace joining

@@ -17,7 +17,9 @@ QByteArray page(const QByteArray &day, const QList<QByteArray> &body)
     QByteArray text = "<html><body>\r\n<h1>Archiwum czatu " + day + "</h1>\r\n";
     for (const QByteArray &line : body)
         text += line + "\r\n";
-    return text + "</body></html>\r\n";
+    // Every page's body ends with the date and time line of its last piece.
+    return text + "== <font color=#0000ff>2005-01-01 </font><font color=#ff00ff> 23:59:59</font> ==<br>\r\n" +
+           "<i>koniec stopka</i><br>\r\n</body></html>\r\n";
 }
 
 const QByteArray kDateLine = "== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 20:15:07</font> ==<br>";
@@ -81,6 +83,7 @@ private Q_SLOTS:
         QTest::newRow("all words on one line") << QStringLiteral("hello again") << QStringList{kEwaFebruary};
         QTest::newRow("words on two lines") << QStringLiteral("tomek see") << QStringList{};
         QTest::newRow("digits, date line left out") << QStringLiteral("20") << QStringList{kAnnaFebruary};
+        QTest::newRow("trailer left out") << QStringLiteral("stopka") << QStringList{};
         QTest::newRow("header left out") << QStringLiteral("archiwum") << QStringList{};
         QTest::newRow("file that is no page") << QStringLiteral("from") << QStringList{};
         QTest::newRow("single letter") << QStringLiteral("j") << QStringList{kAnna, kEwa};

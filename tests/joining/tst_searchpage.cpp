@@ -26,7 +26,9 @@ QByteArray page(const QList<QByteArray> &body)
     QByteArray text = "<html><body>\r\n<h1>Czat</h1>\r\n";
     for (const QByteArray &line : body)
         text += line + "\r\n";
-    return text + "</body></html>\r\n";
+    // Every page's body ends with the date and time line of its last piece.
+    return text + "== <font color=#0000ff>2005-01-01 </font><font color=#ff00ff> 23:59:59</font> ==<br>\r\n" +
+           "</body></html>\r\n";
 }
 
 QByteArray dateLine(const QByteArray &day, const QByteArray &time)
