@@ -7,8 +7,9 @@
 // first), each with its pages (oldest first: a page's number is its place) and the
 // first letters of its words; search/MONTH/KEY.js holds the month's words that
 // begin with KEY, each with the numbers of the pages that hold it;
-// search/MONTH/p-PAGE.js holds a page's body lines, one to a line, a date and time
-// line marked by a leading U+0001.
+// search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
+// date and time line marked by a leading byte 1, a character that Windows-1250 lacks
+// written as byte 2, its number in decimal and ";".
 "use strict";
 
 var zorvikSearch = (function () {
@@ -121,8 +122,11 @@ var zorvikSearch = (function () {
     return fileStem(dot < 0 ? name : name.slice(0, dot));
   }
 
+  var cp1250 = new TextDecoder("windows-1250");
   function pageLines(bytes) {
-    var text = utf8.decode(bytes);
+    var text = cp1250.decode(bytes).replace(/\u0002(\d+);/g, function (all, n) {
+      return String.fromCodePoint(Number(n));
+    });
     var lines = text.split("\n");
     lines.pop();
     return lines.map(function (line) {

@@ -1,5 +1,6 @@
 #include "joining/SearchIndex.h"
 
+#include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "joining/IndexPage.h"
 #include "joining/SearchText.h"
@@ -169,17 +170,25 @@ std::optional<Postings> decodeWords(QByteArrayView bytes)
 }
 
 // A page's texts: its body lines, one to a line, a date and time line marked by a
-// leading U+0001.
+// leading byte 1; in Windows-1250, which holds most chat text in one byte a letter,
+// with a character it lacks (and a control character) written as byte 2, its number
+// in decimal and ";".
 QByteArray pageTexts(const QList<SearchLine> &lines)
 {
-    QString text;
+    QByteArray text;
     for (const SearchLine &line : lines) {
         if (line.dateLine)
-            text += QChar(1);
-        text += line.text;
-        text += QLatin1Char('\n');
+            text += '\x01';
+        for (const char32_t c : line.text.toUcs4()) {
+            const int byte = c < 0x20 ? -1 : cp1250::fromUnicode(c);
+            if (byte >= 0)
+                text += char(byte);
+            else
+                text += '\x02' + QByteArray::number(uint(c)) + ';';
+        }
+        text += '\n';
     }
-    return text.toUtf8();
+    return text;
 }
 
 QStringList pageWords(const QList<SearchLine> &lines)

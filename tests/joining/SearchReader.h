@@ -3,6 +3,7 @@
 // it answers a query the way the search page does (the months' word files of the
 // query's first letters, the pages that hold every word, their texts scanned line by
 // line) and gives the hits as "page: text" in the page's order.
+#include "common/Cp1250.h"
 #include "joining/SearchIndex.h"
 #include "joining/SearchText.h"
 
@@ -84,8 +85,15 @@ struct SearchReader {
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
                 const QString name = pages.at(page).toArray().at(0).toString();
-                const QString text = QString::fromUtf8(payload(
+                // Windows-1250, a character it lacks as byte 2, its number and ";".
+                QString text = cp1250::toUnicode(payload(
                     path(QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5))))));
+                static const QRegularExpression escape(QStringLiteral("\x02(\\d+);"));
+                for (QRegularExpressionMatch m = escape.match(text); m.hasMatch(); m = escape.match(text)) {
+                    const char32_t c = m.captured(1).toUInt();
+                    text.replace(m.capturedStart(), m.capturedLength(), QString::fromUcs4(&c, 1));
+                }
+
                 for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                     if (line.startsWith(QChar(1)))
                         continue;

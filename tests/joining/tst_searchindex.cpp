@@ -38,7 +38,8 @@ void writePages()
                                               "<b>anna:</b> see <a href=\"http://example.com/lodz\">link</a><br>"}));
     textfile::replaceFile(
         QStringLiteral("czat-2005-02-10.html"),
-        page("2005-02-10", {"<b>Ewa:</b> Hello &quot;world&quot; &nbsp;again<br>", "<b>anna:</b> 2005 was good<br>"}));
+        page("2005-02-10", {"<b>Ewa:</b> Hello &quot;world&quot; &nbsp;again<br>", "<b>anna:</b> 2005 was good<br>",
+                            "<b>li:</b> &#20013;&#25991; &#x1F600; &#2;ok<br>"}));
     textfile::replaceFile(QStringLiteral("notes.html"), "<b>anna:</b> hello from no page<br>\r\n");
 }
 
@@ -86,6 +87,9 @@ private Q_SLOTS:
         QTest::newRow("trailer left out") << QStringLiteral("stopka") << QStringList{};
         QTest::newRow("header left out") << QStringLiteral("archiwum") << QStringList{};
         QTest::newRow("file that is no page") << QStringLiteral("from") << QStringList{};
+        QTest::newRow("letters Windows-1250 lacks")
+            << QStringLiteral("中")
+            << QStringList{QStringLiteral("czat-2005-02-10.html: li: 中文 \U0001F600 \u0002ok")};
         QTest::newRow("single letter") << QStringLiteral("j") << QStringList{kAnna, kEwa};
     }
     void queries()
