@@ -5,8 +5,8 @@
 //   pages' total size;
 // - BM_StageBDay: a day's run of stage B to C (12 pieces of 300 lines, 100 of them
 //   new), the yardstick for
-// - BM_SearchUpdateDay: the search files brought up to date with the page that run
-//   wrote;
+// - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
+//   to date with the page it wrote (files_written: the files that changed);
 // - BM_SearchQuery/rank: a one-word query in headless Chromium (driven by
 //   tests/support/cdp.py), a word of the given frequency rank: the time is the page's
 //   own measure from its start to its first results shown; loaded_pct is what it
@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -270,17 +271,50 @@ void BM_StageBDay(benchmark::State &state)
     }
 }
 
+// The files an update may change, as they were before the day's page came.
+QMap<QString, QByteArray> snapshot(const QString &month)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
+    QStringList paths{QStringLiteral("search/pages.js")};
+    while (it.hasNext())
+        paths.append(it.next());
+    for (const QString &path : paths)
+        files.insert(path, textfile::readAll(path));
+    return files;
+}
+
+void restore(const QString &month, const QMap<QString, QByteArray> &files)
+{
+    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!files.contains(path))
+            QFile::remove(path);
+    }
+    for (auto file = files.begin(); file != files.end(); ++file)
+        textfile::replaceFile(file.key(), file.value());
+}
+
 void BM_SearchUpdateDay(benchmark::State &state)
 {
     Folder &f = folder();
-    if (!QFile::exists(QStringLiteral("search/pages.js")))
-        joining::WriteSearchFiles(f.m);
     if (!QFile::exists(dayPageName())) {
         state.SkipWithError("run BM_StageBDay first");
         return;
     }
+    // The search as it stood before the day's run, which the update brings up to date.
+    const QString month = kFirstDay.addDays(kDays).toString(QStringLiteral("yyyy-MM"));
+    const QString hidden = dayPageName() + QStringLiteral(".away");
+    QFile::rename(dayPageName(), hidden);
+    joining::WriteSearchFiles(f.m);
+    QFile::rename(hidden, dayPageName());
+    const QMap<QString, QByteArray> before = snapshot(month);
     qsizetype files = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        restore(month, before);
+        state.ResumeTiming();
         const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, {dayPageName()});
         if (!outcome)
             state.SkipWithError("the search files could not be updated");

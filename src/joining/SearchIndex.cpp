@@ -180,7 +180,7 @@ QByteArray pageTexts(const QList<SearchLine> &lines)
         if (line.dateLine)
             text += '\x01';
         for (const char32_t c : line.text.toUcs4()) {
-            const int byte = c < 0x20 ? -1 : cp1250::fromUnicode(c);
+            const int byte = c < 0x20 ? -1 : c < 0x80 ? int(c) : cp1250::fromUnicode(c);
             if (byte >= 0)
                 text += char(byte);
             else
@@ -278,6 +278,13 @@ public:
         textfile::removeFile(path);
         outcome.removed.append(path);
     }
+    void keep(const Month &month)
+    {
+        for (const Page &page : month.pages)
+            kept.insert(textFilePath(page));
+        for (const QString &key : month.keys)
+            kept.insert(wordFilePath(month.month, key));
+    }
     void putPageAndScript()
     {
         put(SearchPageName(), resource(SearchPageName()));
@@ -352,6 +359,27 @@ std::optional<QList<Month>> readList()
         months.append(month);
     }
     return months;
+}
+
+// A month whose pages are those the list names, none changed since its texts were
+// written and every word file there, is kept as it stands: "Create Index Page" then
+// reads only the months that changed, as the index reads only the pages that did.
+bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &ids)
+{
+    if (!listed.listed.isEmpty() && !readPages(listed, ids))
+        return false;
+    if (listed.pages.size() != pages.size())
+        return false;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const Page &page = pages.at(i);
+        if (listed.pages.at(i).fileName != page.fileName)
+            return false;
+        const QFileInfo text(textFilePath(page));
+        if (!text.isFile() || QFileInfo(page.fileName).lastModified() >= text.lastModified())
+            return false;
+    }
+    return std::all_of(listed.keys.begin(), listed.keys.end(),
+                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.month, key)); });
 }
 
 QList<Page> pagesInFolder(const QStringList &ids)
@@ -459,10 +487,24 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
     writer.putPageAndScript();
     QList<Month> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
+    QHash<QString, Month> present; // the months of the present list, by month
+    if (std::optional<QList<Month>> listed = readList())
+        for (Month &month : *listed)
+            present.insert(month.month, month);
     for (qsizetype first = 0; first < pages.size();) {
         Month month{monthOf(pages.at(first)), {}, {}, {}};
         Postings postings;
         qsizetype next = first;
+        while (next < pages.size() && monthOf(pages.at(next)) == month.month)
+            ++next;
+        if (Month *kept = present.contains(month.month) ? &present[month.month] : nullptr;
+            kept && monthUnchanged(*kept, pages.mid(first, next - first), m.THIds)) {
+            writer.keep(*kept);
+            months.append(*kept);
+            first = next;
+            continue;
+        }
+        next = first;
         for (; next < pages.size() && monthOf(pages.at(next)) == month.month; ++next) {
             QList<SearchLine> lines;
             try {

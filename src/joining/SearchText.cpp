@@ -6,8 +6,6 @@
 
 #include <libxml/HTMLparser.h>
 
-#include <QSet>
-
 namespace joining {
 
 namespace {
@@ -131,16 +129,25 @@ QString FoldForSearch(QStringView text)
 QStringList SearchWords(QStringView text)
 {
     QStringList words;
-    QSet<QString> seen;
     QString word;
     const auto flush = [&] {
-        if (!word.isEmpty() && !seen.contains(word)) {
-            seen.insert(word);
+        if (!word.isEmpty() && !words.contains(word)) // a line has few words
             words.append(word);
-        }
         word.clear();
     };
-    for (const char32_t c : text.toUcs4()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (c < 0x80) { // most chat text, without the tables
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                word += QChar(char16_t(c));
+            else if (c >= 'A' && c <= 'Z')
+                word += QChar(char16_t(c + ('a' - 'A')));
+            else
+                flush();
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
         if (isWordCharacter(c))
             appendCodePoint(word, foldCodePoint(c));
         else

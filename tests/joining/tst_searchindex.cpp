@@ -185,6 +185,28 @@ private Q_SLOTS:
         QVERIFY(!outcome.written.contains(QStringLiteral("search/2005-01/p-czat-2005-01-03.js")));
     }
 
+    // A whole rewrite reads again only the months whose pages changed, and gives what
+    // a rewrite from nothing gives.
+    void wholeRewriteReadsChangedMonths()
+    {
+        writePages();
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(joining::WriteSearchFiles(f.m).written, QStringList());
+        textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"), page("2005-02-10", {"<b>ola:</b> nowy<br>"}));
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ola:</b> marzec<br>"}));
+        const joining::SearchOutcome outcome = joining::WriteSearchFiles(f.m);
+        for (const QString &path : outcome.written + outcome.removed)
+            QVERIFY2(!path.startsWith(QStringLiteral("search/2005-01/")), qPrintable(path));
+        const QMap<QString, QByteArray> rewritten = reader().files();
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(reader().files().keys(), rewritten.keys());
+        QVERIFY(reader().files() == rewritten);
+        QCOMPARE(reader().hits(QStringLiteral("ola")),
+                 (QStringList{QStringLiteral("czat-2005-03-01.html: ola: marzec"),
+                              QStringLiteral("czat-2005-02-10.html: ola: nowy")}));
+    }
+
     void updateWithoutFilesIsRefused()
     {
         writePages();
