@@ -3,6 +3,8 @@
 // Polish letters as Windows-1250 bytes, every tenth page with them as references):
 // - BM_SearchWriteAll: every search file written; search_pct is search/ against the
 //   pages' total size;
+// - BM_SearchRewriteOneChanged: the same after one page changed ("Create Index
+//   Page"), which reads only that page's month again;
 // - BM_StageBDay: a day's run of stage B to C (12 pieces of 300 lines, 100 of them
 //   new), the yardstick for
 // - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
@@ -242,6 +244,24 @@ void BM_SearchWriteAll(benchmark::State &state)
     state.counters["search_pct"] = 100.0 * double(searchSize) / double(f.pagesSize);
 }
 
+// "Create Index Page" after one page changed: only its month is read again.
+void BM_SearchRewriteOneChanged(benchmark::State &state)
+{
+    Folder &f = folder();
+    if (!QFile::exists(QStringLiteral("search/pages.js")))
+        joining::WriteSearchFiles(f.m);
+    const QString changed = QStringLiteral("czat-2020-06-15.html");
+    int run = 0;
+    qsizetype files = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        textfile::appendToFile(changed, "<b>ala:</b> zmiana " + QByteArray::number(++run) + "<br>\r\n");
+        state.ResumeTiming();
+        files = joining::WriteSearchFiles(f.m).written.size();
+    }
+    state.counters["files_written"] = double(files);
+}
+
 QString dayPageName()
 {
     return QStringLiteral("czat-") +
@@ -365,6 +385,7 @@ void BM_SearchQuery(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SearchWriteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SearchRewriteOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchUpdateDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchQuery)

@@ -15,8 +15,9 @@ for group in "$@"; do
     # certificates), headless Chromium for the pages' scripts, and the URW fonts,
     # whose foundry-tagged family names the font dialog must cope with.
     test) PKGS="$PKGS qt6-translations-l10n dovecot-imapd openssh-server openssh-sftp-server openssh-client python3-pyftpdlib python3-openssl openssl chromium fonts-urw-base35" ;;
-    # strace counts the join's system calls (bench/syscalls.sh).
-    bench) PKGS="$PKGS libbenchmark-dev strace" ;;
+    # strace counts the join's system calls (bench/syscalls.sh); bench_search times a
+    # query in headless Chromium.
+    bench) PKGS="$PKGS libbenchmark-dev strace chromium" ;;
     # AddressSanitizer and UBSan come with g++.
     sanitize) ;;
     # The install tree and the .deb: icons, man pages and their checks.
