@@ -70,8 +70,8 @@ AddressReading ParseAddress(const QString &text)
         return r;
     }
     // Checked before anything else, so no later message can quote it.
-    if (!url.password(QUrl::FullyDecoded).isEmpty() || (trimmed.contains(QLatin1Char('@')) &&
-                                                          trimmed.section(QLatin1Char('@'), 0, 0).count(QLatin1Char(':')) > 1)) {
+    if (!url.password(QUrl::FullyDecoded).isEmpty() ||
+        (trimmed.contains(QLatin1Char('@')) && trimmed.section(QLatin1Char('@'), 0, 0).count(QLatin1Char(':')) > 1)) {
         r.problem = QStringLiteral("the address holds a password; give it another way (a password file or the "
                                    "keyring), never in the address");
         return r;

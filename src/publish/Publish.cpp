@@ -45,9 +45,8 @@ public:
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         if (address.isSsh()) {
             curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
-            knownHosts_ = credentials.knownHosts.isEmpty()
-                              ? QDir::home().filePath(QStringLiteral(".ssh/known_hosts"))
-                              : credentials.knownHosts;
+            knownHosts_ = credentials.knownHosts.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh/known_hosts"))
+                                                           : credentials.knownHosts;
             curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, QFile::encodeName(knownHosts_).constData());
             curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &Session::onHostKey);
             curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, this);
@@ -135,8 +134,8 @@ public:
 
     // Sends the file under its temporary name and renames it into place. arrived
     // gets the size and SHA-256 of the bytes that went.
-    bool upload(const QString &localPath, const QString &name, const Watch &watch, Published &arrived,
-                QString &problem, bool &cancelled)
+    bool upload(const QString &localPath, const QString &name, const Watch &watch, Published &arrived, QString &problem,
+                bool &cancelled)
     {
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -213,9 +212,7 @@ private:
             list.append("rename " + quoted(address_.commandPath(from)) + ' ' + quoted(address_.commandPath(to)));
             return list;
         }
-        const auto path = [&](const QString &name) {
-            return (fromLogin ? address_.commandPath(name) : name).toUtf8();
-        };
+        const auto path = [&](const QString &name) { return (fromLogin ? address_.commandPath(name) : name).toUtf8(); };
         if (removeFirst)
             list.append("*DELE " + path(to));
         list.append("RNFR " + path(from));
@@ -270,8 +267,8 @@ private:
         if (match == CURLKHMATCH_OK)
             return CURLKHSTAT_FINE;
         auto *self = static_cast<Session *>(user);
-        const QByteArray blob =
-            found->len ? QByteArray(found->key, static_cast<qsizetype>(found->len)) : QByteArray::fromBase64(found->key);
+        const QByteArray blob = found->len ? QByteArray(found->key, static_cast<qsizetype>(found->len))
+                                           : QByteArray::fromBase64(found->key);
         const QString fingerprint =
             QStringLiteral("SHA256:") +
             QString::fromLatin1(

@@ -215,10 +215,10 @@ bool SshServer::prepare(const QString &base, QString &why)
 
 bool SshServer::start(QString &why)
 {
-    return process_.start(QStringLiteral("/usr/sbin/sshd"),
-                          {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
-                           base_ + QStringLiteral("/sshd_config")},
-                          port_, why);
+    return process_.start(
+        QStringLiteral("/usr/sbin/sshd"),
+        {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), base_ + QStringLiteral("/sshd_config")},
+        port_, why);
 }
 
 QString SshServer::user() const
@@ -260,11 +260,10 @@ bool SshServer::makeOtherKey(QString &publicKeyPath, QString &why) const
 {
     const QString path = base_ + QStringLiteral("/otherkey");
     publicKeyPath = path + QStringLiteral(".pub");
-    return QFile::exists(publicKeyPath) ||
-           run(QStringLiteral("ssh-keygen"),
-               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
-                QStringLiteral("-f"), path},
-               why);
+    return QFile::exists(publicKeyPath) || run(QStringLiteral("ssh-keygen"),
+                                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), path},
+                                               why);
 }
 
 namespace {

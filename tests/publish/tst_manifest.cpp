@@ -32,9 +32,13 @@ private Q_SLOTS:
         QCOMPARE(Manifest::fromBytes(bytes), m);
         QCOMPARE(Manifest::fromBytes(bytes).toBytes(), bytes);
         // Windows-1250 bytes, tab separated, CR LF, one line per file, sorted by address then name.
-        QCOMPARE(bytes, QByteArray("ftps://w@x:2121/p/\tza\xbf\xf3\xb3\xe6.html\t0\t" + QByteArray(64, 'c') + "\t0\r\n"
-                                   "sftp://u@h/www/\tczat-2005-01-03.html\t1204\t" + QByteArray(64, 'a') + "\t17\r\n"
-                                   "sftp://u@h/www/\tindex.html\t5\t" + QByteArray(64, 'b') + "\t18\r\n"));
+        QCOMPARE(bytes, QByteArray("ftps://w@x:2121/p/\tza\xbf\xf3\xb3\xe6.html\t0\t" + QByteArray(64, 'c') +
+                                   "\t0\r\n"
+                                   "sftp://u@h/www/\tczat-2005-01-03.html\t1204\t" +
+                                   QByteArray(64, 'a') +
+                                   "\t17\r\n"
+                                   "sftp://u@h/www/\tindex.html\t5\t" +
+                                   QByteArray(64, 'b') + "\t18\r\n"));
     }
 
     // Appended lines: the later one wins; a cut-off or odd line names no file.
@@ -108,22 +112,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("canonical"); // empty: refused
         QTest::addColumn<QByteArray>("curlUrl");
         QTest::addColumn<QString>("commandPath");
-        QTest::newRow("sftp absolute") << "sftp://ola@Example.org/var/www/" << "sftp://ola@example.org/var/www/"
+        QTest::newRow("sftp absolute") << "sftp://ola@Example.org/var/www/"
+                                       << "sftp://ola@example.org/var/www/"
                                        << QByteArray("sftp://example.org/var/www/a%20b.html") << "/var/www/a b.html";
         QTest::newRow("sftp home, port, no final slash")
-            << "sftp://ola@example.org:2222/~/public_html" << "sftp://ola@example.org:2222/~/public_html/"
+            << "sftp://ola@example.org:2222/~/public_html"
+            << "sftp://ola@example.org:2222/~/public_html/"
             << QByteArray("sftp://example.org:2222/~/public_html/a%20b.html") << "/~/public_html/a b.html";
         QTest::newRow("ftps is ftp with TLS to libcurl")
-            << "ftps://u@h/htdocs/" << "ftps://u@h/htdocs/" << QByteArray("ftp://h/htdocs/a%20b.html")
-            << "htdocs/a b.html";
-        QTest::newRow("ftp, top folder") << "ftp://u@h" << "ftp://u@h/" << QByteArray("ftp://h/a%20b.html")
-                                         << "a b.html";
-        QTest::newRow("password") << "sftp://u:secret@h/" << "" << QByteArray() << "";
-        QTest::newRow("empty password") << "ftp://u:@h/" << "" << QByteArray() << "";
-        QTest::newRow("no user") << "sftp://h/x/" << "" << QByteArray() << "";
-        QTest::newRow("http") << "http://u@h/" << "" << QByteArray() << "";
-        QTest::newRow("query") << "ftp://u@h/x?y" << "" << QByteArray() << "";
-        QTest::newRow("empty") << "" << "" << QByteArray() << "";
+            << "ftps://u@h/htdocs/"
+            << "ftps://u@h/htdocs/" << QByteArray("ftp://h/htdocs/a%20b.html") << "htdocs/a b.html";
+        QTest::newRow("ftp, top folder") << "ftp://u@h"
+                                         << "ftp://u@h/" << QByteArray("ftp://h/a%20b.html") << "a b.html";
+        QTest::newRow("password") << "sftp://u:secret@h/"
+                                  << "" << QByteArray() << "";
+        QTest::newRow("empty password") << "ftp://u:@h/"
+                                        << "" << QByteArray() << "";
+        QTest::newRow("no user") << "sftp://h/x/"
+                                 << "" << QByteArray() << "";
+        QTest::newRow("http") << "http://u@h/"
+                              << "" << QByteArray() << "";
+        QTest::newRow("query") << "ftp://u@h/x?y"
+                               << "" << QByteArray() << "";
+        QTest::newRow("empty") << ""
+                               << "" << QByteArray() << "";
     }
     void addresses()
     {

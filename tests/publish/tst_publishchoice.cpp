@@ -38,9 +38,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QDir d(dir.path());
-        for (const char *name : {"index.html", "czat-2005-01-03.html", "czat-2005-01-03_1.html", "search.html",
-                                 "A-1.txt", "B-2005-01-03_20_15_07.txt", "Zorvik.log", "page.htm", "html",
-                                 "Zorvik_Published.txt", "a.html.bak"})
+        for (const char *name :
+             {"index.html", "czat-2005-01-03.html", "czat-2005-01-03_1.html", "search.html", "A-1.txt",
+              "B-2005-01-03_20_15_07.txt", "Zorvik.log", "page.htm", "html", "Zorvik_Published.txt", "a.html.bak"})
             writeFile(d.filePath(QString::fromLatin1(name)), name);
         d.mkdir(QStringLiteral("sub"));
         writeFile(d.filePath(QStringLiteral("sub/inner.html")), "x");
