@@ -275,7 +275,14 @@ void frmGetMail::imgEasy_Click()
         const QString stageA = lblMsg->text();
         joining::StageIO stageB;
         RunStage(1, &stageB);
-        lblMsg->setText(joining::OneClickMessage(stageA, stageB));
+        QString message = joining::OneClickMessage(stageA, stageB);
+        if (stageB.finished && state_.afterOneClick) {
+            lblMsg->setText(message);
+            const QString more = state_.afterOneClick(this);
+            if (!more.isEmpty())
+                message += QStringLiteral(", ") + more;
+        }
+        lblMsg->setText(message);
     }
     imgEasy->show();
 }
