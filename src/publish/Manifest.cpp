@@ -34,6 +34,9 @@ QString pathIn(const QString &dataDir)
 Manifest Manifest::fromBytes(const QByteArray &bytes)
 {
     Manifest manifest;
+    // Every line of an address repeats it: decoded once.
+    QByteArray addressBytes;
+    QString address;
     for (const QByteArrayView line : textfile::splitLineViews(bytes)) {
         const QList<QByteArrayView> fields = [&] {
             QList<QByteArrayView> parts;
@@ -53,7 +56,11 @@ Manifest Manifest::fromBytes(const QByteArray &bytes)
         file.size = fields[2].toLongLong();
         file.sha256 = fields[3].toByteArray();
         file.modified = fields[4].toLongLong();
-        manifest.set(cp1250::toUnicode(fields[0].toByteArray()), cp1250::toUnicode(fields[1].toByteArray()), file);
+        if (addressBytes.isNull() || fields[0] != addressBytes) {
+            addressBytes = fields[0].toByteArray();
+            address = cp1250::toUnicode(addressBytes);
+        }
+        manifest.set(address, cp1250::toUnicode(fields[1].toByteArray()), file);
     }
     return manifest;
 }
