@@ -55,4 +55,47 @@ QString FileLabelText(const QLocale &locale, const QString &path, const LoadedDo
            formats::dateTimeText(locale, doc.modified);
 }
 
+void Document::clear()
+{
+    portions_.clear();
+    current_ = 0;
+    changed_ = false;
+    portionChanged_ = false;
+}
+
+void Document::load(QList<QByteArray> portions)
+{
+    portions_ = std::move(portions);
+    current_ = 0;
+    changed_ = false;
+    portionChanged_ = false;
+}
+
+void Document::takeShown(const std::function<QByteArray()> &shownText)
+{
+    if (portionChanged_)
+        portions_[current_] = shownText();
+}
+
+void Document::setShown(int index)
+{
+    current_ = index;
+    portionChanged_ = false;
+}
+
+bool Document::markEdited()
+{
+    portionChanged_ = true;
+    if (changed_)
+        return false;
+    changed_ = true;
+    return true;
+}
+
+void Document::markSaved()
+{
+    changed_ = false;
+    portionChanged_ = false;
+}
+
 } // namespace editor

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 namespace editor {
 
 constexpr int kLinesPerPortion = 100;
@@ -27,6 +29,38 @@ LoadedDocument LoadDocument(const ConversionTables &tables, const QString &path)
 
 // Replaces the file through a temporary file beside it. Throws textfile::FileFailure.
 void SaveDocument(const ConversionTables &tables, const QString &path, const QList<QByteArray> &portions);
+
+// The page being edited: its portions, the one on show in the text box, and whether
+// that portion or the document changed since it was loaded or saved. The text box
+// keeps the text of the portion on show; it comes back into the portions only when
+// another portion is shown or the page is saved.
+class Document {
+public:
+    void clear();
+    void load(QList<QByteArray> portions);
+    qsizetype portionCount() const { return portions_.size(); }
+    bool isEmpty() const { return portions_.isEmpty(); }
+    const QByteArray &portion(qsizetype index) const { return portions_.at(index); }
+    int current() const { return current_; }
+    bool changed() const { return changed_; }
+
+    // Keeps the text box's text, which shownText gives, as the portion on show when
+    // that was edited (only then is the text box read).
+    void takeShown(const std::function<QByteArray()> &shownText);
+    // Records that the text box now shows portion index.
+    void setShown(int index);
+    // An edit of the portion on show; true when it is the document's first unsaved one.
+    bool markEdited();
+    // The portions as they are to be written, after takeShown.
+    const QList<QByteArray> &portions() const { return portions_; }
+    void markSaved();
+
+private:
+    QList<QByteArray> portions_;
+    int current_ = 0;
+    bool changed_ = false;
+    bool portionChanged_ = false;
+};
 
 // "path  size  date time": the size with the locale's thousands separators.
 QString FileLabelText(const QLocale &locale, const QString &path, const LoadedDocument &doc);

@@ -337,18 +337,16 @@ QByteArray frmMain::boxText(int index) const
 
 void frmMain::showSavePicture()
 {
-    imgA->setIcon(DocChanged ? imgCh : imgOK);
-    imgA->setAccessibleDescription(DocChanged ? QStringLiteral("Unsaved changes")
-                                              : QStringLiteral("No unsaved changes"));
+    imgA->setIcon(doc_.changed() ? imgCh : imgOK);
+    imgA->setAccessibleDescription(doc_.changed() ? QStringLiteral("Unsaved changes")
+                                                  : QStringLiteral("No unsaved changes"));
 }
 
 void frmMain::ClearAll()
 {
-    Portions.clear();
+    doc_.clear();
     lstA->clear();
     lblA->setText(QString());
-    PortionChanged = false;
-    DocChanged = false;
     showSavePicture();
 }
 
@@ -380,10 +378,10 @@ void frmMain::FileLoad()
         return;
     }
     lblFile->setText(label);
-    Portions = std::move(doc.portions);
+    doc_.load(std::move(doc.portions));
     QStringList numbers;
-    numbers.reserve(Portions.size());
-    for (qsizetype i = 0; i < Portions.size(); ++i)
+    numbers.reserve(doc_.portionCount());
+    for (qsizetype i = 0; i < doc_.portionCount(); ++i)
         numbers.append(QString::number(i + 1));
     lstA->addItems(numbers);
     lblA->setText(QString::number(doc.lineCount));
@@ -392,16 +390,14 @@ void frmMain::FileLoad()
 
 void frmMain::lstA_Click(int index)
 {
-    if (index < 0 || index >= Portions.size())
+    if (index < 0 || index >= doc_.portionCount())
         return;
     try {
-        if (PortionChanged)
-            Portions[CurrentPortion] = boxText(CST);
+        doc_.takeShown([this] { return boxText(CST); });
         LoadingText = true;
-        txtA[CST]->showText(widgettext::toWidget(Portions[index]));
+        txtA[CST]->showText(widgettext::toWidget(doc_.portion(index)));
         LoadingText = false;
-        CurrentPortion = index;
-        PortionChanged = false;
+        doc_.setShown(index);
     } catch (const std::bad_alloc &) {
         LoadingText = false;
         frame::ReportError(m_, platform_, QStringLiteral("When loading text: "), QString::number(index),
@@ -413,11 +409,8 @@ void frmMain::txtA_Change()
 {
     if (LoadingText)
         return;
-    PortionChanged = true;
-    if (!DocChanged) {
-        DocChanged = true;
+    if (doc_.markEdited())
         showSavePicture();
-    }
 }
 
 void frmMain::imgA_Click()
@@ -429,19 +422,17 @@ bool frmMain::Save()
 {
     if (lstA->count() == 0)
         return true;
-    if (PortionChanged)
-        Portions[CurrentPortion] = boxText(CST);
+    doc_.takeShown([this] { return boxText(CST); });
     imgA->hide();
     repaint();
     try {
-        editor::SaveDocument(Tables, m_.DocPath, Portions);
+        editor::SaveDocument(Tables, m_.DocPath, doc_.portions());
     } catch (const textfile::FileFailure &error) {
         imgA->show();
         frame::ReportError(m_, platform_, QStringLiteral("When writing file: "), m_.DocPath, error);
         return false;
     }
-    PortionChanged = false;
-    DocChanged = false;
+    doc_.markSaved();
     showSavePicture();
     imgA->show();
     return true;
@@ -449,7 +440,7 @@ bool frmMain::Save()
 
 bool frmMain::PossiblySaveFile()
 {
-    if (!DocChanged)
+    if (!doc_.changed())
         return false;
     switch (platform_.messageBox(QStringLiteral("Save changes?"), Platform::Icon::Question,
                                  Platform::Buttons::YesNoCancel)) {

@@ -8,6 +8,7 @@
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "editor/Conversion.h"
+#include "editor/Document.h"
 #include "editor/TextBox.h"
 #include "frame/Settings.h"
 
@@ -171,8 +172,5 @@ private:
     int txtCharset_[2] = {238, 0};
     std::function<void(int)> thHandler_;
 
-    QList<QByteArray> Portions;
-    int CurrentPortion = 0;
-    bool DocChanged = false;
-    bool PortionChanged = false;
+    editor::Document doc_;
 };

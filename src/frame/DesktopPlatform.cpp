@@ -122,8 +122,7 @@ const QString kKeyringService = QStringLiteral("Zorvik");
 
 // qtkeychain works through jobs that finish on the event loop; the program asks for
 // a secret only at a user's click, so it waits for the job there.
-template <typename Job>
-bool runJob(Job &job)
+template <typename Job> bool runJob(Job &job)
 {
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);

@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/FileFormats.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,13 +26,6 @@
 namespace joining {
 
 namespace {
-
-bool isPlainNumber(const QByteArray &word)
-{
-    if (word.isEmpty())
-        return false;
-    return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 bool holdsSeparator(const QByteArray &name)
 {
@@ -80,17 +74,16 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
         const QByteArray line = NextLine(m);
         const qsizetype thisLine = lineStart;
         lineStart += line.size() + 2;
-        m.WordBuffer = textfile::trimBlanks(line);
-        const QByteArray number = NextWord(m);
-        if (!isPlainNumber(number))
+        const std::optional<ListEntry> entry = ReadListLine(line);
+        if (!entry)
             continue;
-        const QByteArray name = NextWord(m);
+        const QByteArray &number = entry->number;
+        const QByteArray &name = entry->name;
         if (!name.startsWith(pref))
             continue;
         if (holdsSeparator(name) || !isOrdinaryFile(localName(name))) {
             lstB.clear();
             m.TextBuffer.clear();
-            m.WordBuffer.clear();
             // Select the name where it stands, whatever blanks surround the number.
             const qsizetype afterNumber = skipBlanks(line, 0) + number.size();
             io.selectStart = thisLine + skipBlanks(line, afterNumber);
@@ -100,7 +93,6 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
         }
         lstB.append(name);
     }
-    m.WordBuffer.clear();
     if (lstB.isEmpty()) {
         io.message = QStringLiteral("No files to process");
         return true;
@@ -207,7 +199,7 @@ FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &patt
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (const QString &name : std::as_const(names)) {
         ++listing.count;
-        listing.text += QByteArray::number(listing.count) + ' ' + cp1250::fromUnicode(name) + textfile::CRLF;
+        listing.text += ListLine(listing.count, cp1250::fromUnicode(name)) + textfile::CRLF;
     }
     QByteArray log;
     for (const QString &line : std::as_const(listing.renamed))

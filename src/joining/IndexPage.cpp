@@ -18,12 +18,7 @@ namespace {
 
 using textfile::CRLF;
 
-const QByteArray kDateLineStart("== <font color=#0000ff>");
-const QByteArray kDateLineMiddle(" </font><font color=#ff00ff> ");
-const QByteArray kDateLineEnd("</font> ==<br>");
 constexpr qsizetype kDayLength = 10;
-constexpr qsizetype kTimeLength = 8;
-const QByteArray kUtteranceEnd("<br>");
 
 // Each entry carries the size and time of change of its page, so a rewrite reads
 // only the pages that changed since; the number names the form of the entry, and an
@@ -31,26 +26,6 @@ const QByteArray kUtteranceEnd("<br>");
 const QByteArray kEntryStart("<li><a href=\"");
 const QByteArray kFactsStart("<!-- zorvik-index 1 ");
 const QByteArray kFactsEnd(" --></li>");
-
-bool allDigits(QStringView text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-}
-
-bool isDateLine(const QByteArray &line, QByteArray &day, QByteArray &time)
-{
-    static const qsizetype length =
-        kDateLineStart.size() + kDayLength + kDateLineMiddle.size() + kTimeLength + kDateLineEnd.size();
-    if (line.size() != length || !line.startsWith(kDateLineStart) || !line.endsWith(kDateLineEnd))
-        return false;
-    const qsizetype middle = kDateLineStart.size() + kDayLength;
-    if (line.mid(middle, kDateLineMiddle.size()) != kDateLineMiddle)
-        return false;
-    day = line.mid(kDateLineStart.size(), kDayLength);
-    time = line.mid(middle + kDateLineMiddle.size(), kTimeLength);
-    return true;
-}
 
 QByteArray escaped(const QString &text)
 {
@@ -219,60 +194,20 @@ QString IndexPageName()
     return QStringLiteral("index.html");
 }
 
-std::optional<PageName> ParsePageName(const QString &fileName, const QStringList &ids)
-{
-    static const QString html = QStringLiteral(".html");
-    if (!fileName.endsWith(html, Qt::CaseInsensitive))
-        return std::nullopt;
-    const QStringView stem = QStringView(fileName).chopped(html.size());
-    for (const QString &id : ids) {
-        if (stem.size() < id.size() + 1 + kDayLength || !stem.startsWith(id, Qt::CaseInsensitive) ||
-            stem.at(id.size()) != QLatin1Char('-'))
-            continue;
-        const QStringView rest = stem.mid(id.size() + 1);
-        const QStringView day = rest.left(kDayLength);
-        if (!allDigits(day.mid(0, 4)) || day.at(4) != QLatin1Char('-') || !allDigits(day.mid(5, 2)) ||
-            day.at(7) != QLatin1Char('-') || !allDigits(day.mid(8, 2)))
-            continue;
-        PageName name;
-        name.id = stem.left(id.size()).toString();
-        name.day = QDate::fromString(day.toString(), QStringLiteral("yyyy-MM-dd"));
-        if (!name.day.isValid())
-            continue;
-        const QStringView tail = rest.mid(kDayLength);
-        if (tail.isEmpty())
-            return name;
-        if (tail.at(0) != QLatin1Char('_'))
-            continue;
-        const QStringView number = tail.mid(1);
-        if (allDigits(number) && number.size() <= 9 && number.at(0) != QLatin1Char('0')) {
-            name.number = number.toInt();
-            return name;
-        }
-        if (tail.size() == 9 && tail.at(3) == QLatin1Char('_') && tail.at(6) == QLatin1Char('_') &&
-            allDigits(tail.mid(1, 2)) && allDigits(tail.mid(4, 2)) && allDigits(tail.mid(7, 2))) {
-            name.time = QTime::fromString(tail.mid(1).toString(), QStringLiteral("HH_mm_ss"));
-            if (name.time.isValid())
-                return name;
-        }
-    }
-    return std::nullopt;
-}
-
 PageFacts ReadPageFacts(const QString &path)
 {
     PageFacts facts;
     textfile::LineReader reader(path);
     QByteArray line, day, time;
     while (reader.next(line)) {
-        if (isDateLine(line, day, time)) {
+        if (ReadDateTimeLine(line, day, time)) {
             if (facts.firstTime.isEmpty()) {
                 facts.firstDay = day;
                 facts.firstTime = time;
             }
             facts.lastDay = day;
             facts.lastTime = time;
-        } else if (line.endsWith(kUtteranceEnd)) {
+        } else if (IsUtterance(line)) {
             ++facts.utteranceLines;
         }
     }

@@ -5,14 +5,13 @@
 // It is written as the pages are (Windows-1250, CR LF), between the index header and
 // trailer templates, and replaced through a temporary file.
 //
-// A page is a file named header id, "-", the day as yyyy-mm-dd, optionally "_" and a
-// number or "_" and the time as HH_nn_ss, and ".html" (letter case of the id and of
-// ".html" not counted); other files are not pages. A page's lines are read as they
-// come: a date and time line is one exactly as stage B to C writes it, an utterance
-// line any other line that ends with "<br>".
+// A page is a file whose name ParsePageName takes (FileFormats.h); other files are
+// not pages. A page's lines are read as they come: a date and time line is one
+// exactly as stage B to C writes it, an utterance line any other utterance.
 #include "common/Module1.h"
 #include "common/Platform.h"
 #include "common/TextFile.h"
+#include "joining/FileFormats.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -26,15 +25,6 @@
 namespace joining {
 
 QString IndexPageName(); // "index.html"
-
-struct PageName {
-    QString id; // as the file name spells it
-    QDate day;
-    int number = 0; // the n of "_n"; 0 without
-    QTime time;     // of a name by day and time; invalid otherwise
-};
-
-std::optional<PageName> ParsePageName(const QString &fileName, const QStringList &ids);
 
 struct PageFacts {
     QByteArray firstDay, firstTime; // of the first date and time line; empty without one

@@ -1,11 +1,11 @@
 #include "joining/ManualJoin.h"
 
 #include "common/TextFile.h"
+#include "joining/FileFormats.h"
 
 namespace joining {
 
 namespace {
-const QByteArray kBr("<br>");
 
 void logEntry(QByteArray &log, const char *prefix, const QByteArray &text)
 {
@@ -25,7 +25,7 @@ void WritePieceFile(Module1 &m, const QString &piecePath)
     textfile::OutputFile piece(piecePath, textfile::OutputFile::Truncate);
     while (!m.TextBuffer.isEmpty()) {
         QByteArray line = NextLine(m);
-        while (!m.TextBuffer.isEmpty() && !line.endsWith(kBr)) {
+        while (!m.TextBuffer.isEmpty() && !IsUtterance(line)) {
             line += ' ';
             line += NextLine(m);
         }

@@ -5,6 +5,7 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/FileFormats.h"
 #include "joining/FileList.h"
 #include "joining/MailDate.h"
 #include "joining/MailHeader.h"
@@ -20,7 +21,6 @@ namespace {
 using textfile::CRLF;
 
 const QByteArray kEndOfFile("!!! End od file");
-const QByteArray kUtteranceEnd("<br>");
 
 // A file the stage could not read or write: the run ends with a report naming it.
 struct StageFailure {
@@ -35,7 +35,6 @@ public:
 
 private:
     bool RunA_OneFile(const QByteArray &LocalFileName);
-    bool SkipLine(int ii);
     bool readLine(QByteArray &line);
     // Matches the header after a mail start line; false (with its report line)
     // when the mail cannot be taken.
@@ -86,61 +85,37 @@ bool StageA::readLine(QByteArray &line)
     }
 }
 
-bool StageA::SkipLine(int ii)
-{
-    const QByteArray &H = header_.HeaderLines.at(ii);
-    if (!readLine(CurrentLine)) {
-        CurrentLine = kEndOfFile;
-        return true;
-    }
-    if (H.isEmpty())
-        return !textfile::trimBlanks(CurrentLine).isEmpty();
-    return !CurrentLine.startsWith(H);
-}
-
 bool StageA::matchHeader(MailDateTime &when)
 {
-    bool dated = false;
-    for (int j = 1; j < header_.HeaderCount; ++j) {
-        if (SkipLine(j)) {
-            Report += "=! Line ? " + header_.HeaderLines.at(j) + CRLF + "=! Line = " + CurrentLine + CRLF;
-            return false;
-        }
-        if (!IsDateLine(header_, CurrentLine))
-            continue;
-        const DateReading date = ReadDate(header_, CurrentLine, [this] {
-            QByteArray line;
-            return readLine(line) ? line : kEndOfFile;
-        });
-        switch (date.fault) {
-        case DateReading::Fault::TooShort:
-            Report += "=! Date record too short (" + QByteArray::number(header_.DateSequence.size()) +
-                      " fields expected: " + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
-            return false;
-        case DateReading::Fault::UnknownMonth:
-            Report +=
-                "=! Unknown month: " + date.month + " (" + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
-            return false;
-        case DateReading::Fault::Unreadable:
-            Report += "=! Date Error, Line = " + CurrentLine + " -> " + date.date + date.time + CRLF;
-            return false;
-        case DateReading::Fault::None: break;
-        }
-        when = date.when;
-        dated = true;
-    }
-    if (!dated) {
-        // Without a date of its own the mail would take another mail's name and
-        // replace its piece.
+    const HeaderMatch match = MatchMailHeader(
+        header_, [this](QByteArray &line) { return readLine(line); }, kEndOfFile);
+    CurrentLine = match.line;
+    switch (match.fault) {
+    case HeaderMatch::Fault::None: when = match.when; return true;
+    case HeaderMatch::Fault::LineMismatch:
+        Report += "=! Line ? " + match.expected + CRLF + "=! Line = " + CurrentLine + CRLF;
+        return false;
+    case HeaderMatch::Fault::DateTooShort:
+        Report += "=! Date record too short (" + QByteArray::number(header_.DateSequence.size()) +
+                  " fields expected: " + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
+        return false;
+    case HeaderMatch::Fault::UnknownMonth:
+        Report +=
+            "=! Unknown month: " + match.date.month + " (" + header_.DateSequence + "), Line = " + CurrentLine + CRLF;
+        return false;
+    case HeaderMatch::Fault::DateUnreadable:
+        Report += "=! Date Error, Line = " + CurrentLine + " -> " + match.date.date + match.date.time + CRLF;
+        return false;
+    case HeaderMatch::Fault::NoDateLine:
         Report += "=! Missing date line (" + header_.DateKey + ")" + CRLF;
         return false;
     }
-    return true;
+    return false;
 }
 
 void StageA::openPiece(const MailDateTime &when)
 {
-    const QByteArray name = "B-" + PieceStampOf(when) + ".txt";
+    const QByteArray name = BFileName(when);
     pieceInProgress_ = localName(name);
     reportBeforePiece_ = Report.size();
     try {
@@ -150,7 +125,7 @@ void StageA::openPiece(const MailDateTime &when)
     }
     ++BCount;
     ++piecesOfFile_;
-    Report += QByteArray::number(BCount) + ' ' + name + "  ";
+    Report += ListLine(BCount, name) + "  ";
 }
 
 void StageA::finishPiece()
@@ -215,7 +190,7 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
                     joined = L;
                 else
                     joined += ' ' + L;
-                if (L.endsWith(kUtteranceEnd)) {
+                if (IsUtterance(L)) {
                     try {
                         bFile_->writeLine(joined);
                     } catch (const textfile::FileFailure &f) {

@@ -4,6 +4,7 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/FileFormats.h"
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
 #include "joining/Overlap.h"
@@ -19,10 +20,6 @@ namespace joining {
 namespace {
 
 using textfile::CRLF;
-
-// "B-" and the 19 characters of the date and time.
-constexpr qsizetype kStampLength = 19;
-constexpr qsizetype kShortestName = 2 + kStampLength;
 
 class StageB {
 public:
@@ -75,23 +72,17 @@ private:
 
 QString StageB::pageName() const
 {
-    const QString html = QStringLiteral(".html");
-    const QString base =
-        choices_.pagePrefix + cp1250::toUnicode(choices_.nameByStamp ? PieceStamp : PieceStamp.left(10));
-    QString name = base + html;
+    QString name = PageFileName(choices_.pagePrefix, PieceStamp, choices_.nameByStamp);
     if (choices_.nameByStamp && !pagesOfRun_.contains(name))
         return name; // replaces a page of an earlier run
     for (int n = 1; pagesOfRun_.contains(name) || textfile::exists(name); ++n)
-        name = base + QLatin1Char('_') + QString::number(n) + html;
+        name = NumberedPageName(choices_.pagePrefix, PieceStamp, choices_.nameByStamp, n);
     return name;
 }
 
 QByteArray StageB::dateAndTimeLine() const
 {
-    QByteArray time = PieceStamp.right(8);
-    time[2] = ':';
-    time[5] = ':';
-    return "== <font color=#0000ff>" + PieceStamp.left(10) + " </font><font color=#ff00ff> " + time + "</font> ==<br>";
+    return DateTimeLine(PieceStamp);
 }
 
 // A published index lists the pages of the run too, also those a failed run leaves.
@@ -152,7 +143,7 @@ void StageB::OpenNewOutput()
     m_.DateText = PieceStamp.left(10);
     PagePath = pageName();
     QByteArray pageLine = "= (" + QByteArray::number(state_.PageCount) + ") " + cp1250::fromUnicode(PagePath) + CRLF;
-    const QString plainName = choices_.pagePrefix + cp1250::toUnicode(PieceStamp) + QStringLiteral(".html");
+    const QString plainName = PageFileName(choices_.pagePrefix, PieceStamp, true);
     if (choices_.nameByStamp && PagePath != plainName)
         pageLine += "=! " + cp1250::fromUnicode(plainName) + " was written earlier in this run: this page is " +
                     cp1250::fromUnicode(PagePath) + CRLF;
@@ -184,8 +175,8 @@ void StageB::joinPiece(int j, const QByteArray &name)
 {
     textfile::LineReader piece(localName(name));
     FirstLine.clear();
-    PieceStamp = name.mid(2, kStampLength);
-    PieceReport = QByteArray::number(j) + ' ' + name + ' ';
+    PieceStamp = BFileStamp(name);
+    PieceReport = ListLine(j, name) + ' ';
     JoinMode = RecentLast() >= 0 ? 1 : 0;
     if (JoinMode == 1)
         overlap_.emplace(RecentLines);
@@ -259,7 +250,7 @@ void StageB::joinPiece(int j, const QByteArray &name)
 bool StageB::refuseShortNames()
 {
     for (const QByteArray &name : std::as_const(lstB_)) {
-        if (name.size() >= kShortestName)
+        if (name.size() >= kShortestBFileName)
             continue;
         io_.failed = true;
         frame::ReportError(m_, platform_, QStringLiteral("B -> C: ") + localName(name),

@@ -3,7 +3,8 @@
 #include "common/Cp1250.h"
 #include "common/Module1.h"
 #include "common/TextFile.h"
-#include "mailbox/HeaderCheck.h"
+#include "joining/FileFormats.h"
+#include "joining/MailHeader.h"
 
 #include <QRegularExpression>
 
@@ -31,7 +32,7 @@ QList<QByteArray> stageWords(const QByteArray &text)
 
 bool isUtterance(const QByteArray &line)
 {
-    return line.endsWith("<br>");
+    return joining::IsUtterance(line);
 }
 
 bool startsWithBlank(const QByteArray &line)
@@ -461,28 +462,15 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
 
     // Read every mail with the description as stage A to B will.
     for (qsizetype k = 0; k < mails.size(); ++k) {
-        const HeaderReading r = readHeader(h, lines, starts.at(k));
-        if (!r.when) {
+        const joining::HeaderMatch r = joining::MatchMailHeader(h, lines, starts.at(k));
+        if (r.fault != joining::HeaderMatch::Fault::None) {
             a.missing = QStringLiteral("the description would not read the mail at line ") +
-                        QString::number(starts.at(k) + 1) + QStringLiteral(": ") + r.problem;
+                        QString::number(starts.at(k) + 1) + QStringLiteral(": ") + joining::HeaderMatchProblem(h, r);
             h.HeaderCount = 0;
             return a;
         }
     }
     return a;
-}
-
-QByteArray mhText(const joining::MailHeader &h)
-{
-    QByteArray out = h.DateKey + ' ' + h.DateSequence + CRLF;
-    if (h.MonthsGiven) {
-        for (int k = 1; k <= 12; ++k)
-            out += h.MonthNames[k] + CRLF;
-    }
-    out += CRLF;
-    for (const QByteArray &line : h.HeaderLines)
-        out += line + CRLF;
-    return out;
 }
 
 } // namespace
@@ -546,7 +534,7 @@ Description describeHeader(const QList<QByteArray> &lines)
         if (a.missing.isEmpty()) {
             // What an earlier start line lacked no longer matters.
             d.missing.clear();
-            d.mh = mhText(a.header);
+            d.mh = joining::MailHeaderText(a.header);
             return d;
         }
         if (d.missing.isEmpty())

@@ -2,7 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
-#include "mailbox/HeaderCheck.h"
+#include "joining/FileFormats.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -76,7 +76,7 @@ QByteArray savedMail(const Message &message, const joining::MailHeader &header, 
     // The header as stage A to B will read it (a date may stand on the line after its key).
     const qsizetype firstLineEnd = text->indexOf(CRLF);
     const QList<QByteArray> head = textfile::splitLines(out + text->left(firstLineEnd < 0 ? 0 : firstLineEnd + 2));
-    problem = readHeader(header, head, 0).problem;
+    problem = joining::HeaderMatchProblem(header, joining::MatchMailHeader(header, head, 0));
     return problem.isEmpty() ? out + *text : QByteArray();
 }
 
@@ -107,7 +107,7 @@ std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QStrin
         readMailbox(mailboxPath, [&](const Message &message, const Position &) {
             QString reason;
             const std::optional<QByteArray> text = message.text(reason);
-            if (!text || !text->contains("<br>" + CRLF))
+            if (!text || !text->contains(joining::kUtteranceEnd + CRLF))
                 return true;
             QByteArray saved;
             for (const Message::Field &f : message.fields())

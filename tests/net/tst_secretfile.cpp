@@ -52,13 +52,19 @@ void TestSecretFile::refused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("group may read") << "group" << "group or others";
-    QTest::newRow("others may read") << "others" << "group or others";
-    QTest::newRow("missing") << "missing" << "No such file";
-    QTest::newRow("directory") << "directory" << "not a regular file";
-    QTest::newRow("empty") << "empty" << "first line is empty";
+    QTest::newRow("group may read") << "group"
+                                    << "group or others";
+    QTest::newRow("others may read") << "others"
+                                     << "group or others";
+    QTest::newRow("missing") << "missing"
+                             << "No such file";
+    QTest::newRow("directory") << "directory"
+                               << "not a regular file";
+    QTest::newRow("empty") << "empty"
+                           << "first line is empty";
 #ifndef _WIN32
-    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("fifo") << "fifo"
+                          << "not a regular file";
 #endif
 }
 

@@ -53,7 +53,7 @@ public:
     // The keyring: absent unless keyringPresent; its entries by key.
     bool keyringPresent = false;
     QMap<QString, QByteArray> keyring;
-    QStringList passwordPrompts;               // password boxes shown
+    QStringList passwordPrompts;                       // password boxes shown
     QQueue<std::optional<QByteArray>> passwordAnswers; // when empty, the box is cancelled
 
     std::optional<QByteArray> readSecret(const QString &key) override
