@@ -27,9 +27,11 @@ class TestPublishTool : public QObject {
         QString out;
         QString err;
     };
-    Result join(const QStringList &args) const
+    Result join(const QStringList &args,
+                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) const
     {
         QProcess process;
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(data_);
         process.start(QStringLiteral(ZORVIK_JOIN_EXE), QStringList{QStringLiteral("--files"), files_} + args);
         if (!process.waitForFinished(120000))
@@ -216,9 +218,12 @@ private Q_SLOTS:
                                QStringLiteral("--identity"), ssh_.userKey()};
         const QString empty = root_->filePath(QStringLiteral("empty_known_hosts"));
         textfile::replaceFile(empty, QByteArray());
-        const Result refused = join(args + QStringList{QStringLiteral("--known-hosts"), empty});
-        QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.err.contains(ssh_.fingerprint()), qPrintable(refused.err));
+        for (const QString &unknown : {empty, root_->filePath(QStringLiteral("no_such_known_hosts"))}) {
+            const Result refused = join(args + QStringList{QStringLiteral("--known-hosts"), unknown});
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains(ssh_.fingerprint()), qPrintable(refused.err));
+            QVERIFY2(refused.err.contains(QStringLiteral("unknown")), qPrintable(refused.err));
+        }
         QVERIFY(!QFileInfo::exists(ssh_.root() + QStringLiteral("/pages")));
 
         const Result r = join(args + QStringList{QStringLiteral("--known-hosts"), knownHosts});
@@ -226,6 +231,43 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
         QCOMPARE(QDir(ssh_.root() + QStringLiteral("/pages")).entryList(QDir::Files, QDir::Name),
                  QStringList({QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html")}));
+    }
+
+    // No key file named: the SSH agent logs in, and the host key is looked up in
+    // ~/.ssh/known_hosts.
+    void sftpWithTheAgentAndTheUsualKnownHosts()
+    {
+        serverDir_ = std::make_unique<QTemporaryDir>();
+        QString why;
+        QVERIFY2(ssh_.prepare(serverDir_->path(), why), qPrintable(why));
+        QVERIFY2(ssh_.start(why), qPrintable(why));
+        const QString home = root_->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.ssh")));
+        QVERIFY2(ssh_.writeKnownHosts(home + QStringLiteral("/.ssh/known_hosts"), why), qPrintable(why));
+        const QString socket = root_->filePath(QStringLiteral("agent.sock"));
+        QProcess agent;
+        agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+        QVERIFY(agent.waitForStarted());
+        for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
+            QTest::qWait(50);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+        QProcess add;
+        add.setProcessEnvironment(env);
+        add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), ssh_.userKey()});
+        QVERIFY(add.waitForFinished());
+        QCOMPARE(add.exitCode(), 0);
+        writePage(QStringLiteral("index.html"), "<p>index</p>\r\n");
+        const QString url =
+            QStringLiteral("sftp://%1@127.0.0.1:%2%3/pages/").arg(ssh_.user()).arg(ssh_.port()).arg(ssh_.root());
+        const Result r =
+            join({QStringLiteral("--stage"), QStringLiteral("none"), QStringLiteral("--publish"), url}, env);
+        agent.kill();
+        agent.waitForFinished();
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("published 1 of 1 page to ") + url + QLatin1Char('\n'));
+        QVERIFY(QFileInfo::exists(ssh_.root() + QStringLiteral("/pages/index.html")));
     }
 };
 
