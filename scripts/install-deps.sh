@@ -13,8 +13,9 @@ for group in "$@"; do
     # The servers the network tests start on the loopback address (Dovecot for IMAP,
     # sshd with sftp-server, pyftpdlib for FTP and FTPS, openssl for their
     # certificates), headless Chromium for the pages' scripts, and the URW fonts,
-    # whose foundry-tagged family names the font dialog must cope with.
-    test) PKGS="$PKGS qt6-translations-l10n dovecot-imapd openssh-server openssh-sftp-server openssh-client python3-pyftpdlib python3-openssl openssl chromium fonts-urw-base35" ;;
+    # whose foundry-tagged family names the font dialog must cope with; strace, whose
+    # fault injection kills zorvik-join at each of its renames (tests/tools).
+    test) PKGS="$PKGS qt6-translations-l10n dovecot-imapd openssh-server openssh-sftp-server openssh-client python3-pyftpdlib python3-openssl openssl chromium fonts-urw-base35 strace" ;;
     # strace counts the join's system calls (bench/syscalls.sh).
     bench) PKGS="$PKGS libbenchmark-dev strace" ;;
     # AddressSanitizer and UBSan come with g++.

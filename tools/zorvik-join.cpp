@@ -12,9 +12,9 @@
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
-#include "joining/MailHeader.h"
+#include "joining/OneClick.h"
 #include "mailbox/DescribeHeader.h"
-#include "mailbox/Import.h"
+#include "mailbox/ImportAndJoin.h"
 #include "net/SecretFile.h"
 #include "publish/Publish.h"
 #include "templates/Templates.h"
@@ -103,7 +103,8 @@ struct Parser {
     QCommandLineOption mailbox{QStringLiteral("mailbox"),
                                QStringLiteral("Import the new transcript mails of an mbox file or a Maildir into one "
                                               "new A file (A-mail-NNNNNN.txt), then run the stages on that file "
-                                              "alone; with no new mail, say so and run nothing."),
+                                              "and on any imported file an interrupted run left unjoined; with "
+                                              "neither, say that there is no new mail and run nothing."),
                                QStringLiteral("PATH")};
     QCommandLineOption describe{QStringLiteral("describe-header"),
                                 QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
@@ -247,37 +248,41 @@ int describeHeader(const QString &file)
         return 1;
     }
     printOut(d.mh);
+    for (const QString &mail : d.leftOut)
+        printErr(QStringLiteral("zorvik-join: left out ") + terminaltext::escaped(mail) + QLatin1Char('\n'));
     printErr(QStringLiteral("described from %1 transcript mail(s); %2 other mail(s) passed over\n")
                  .arg(d.mails)
                  .arg(d.others));
     return 0;
 }
 
-// Imports the new mails; returns the list of the new A file, or nullopt with the exit status.
-std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path, int &status)
+// Imports the new mails; returns the list of the A files to join (the new one and any
+// that an interrupted run left unjoined), or nullopt with the exit status.
+std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const mailbox::MailSource &source, int &status)
 {
-    joining::MailHeader header;
-    joining::LoadMailHeader(m, platform, header);
-    if (header.HeaderCount == 0) {
+    const mailbox::ImportForJoining r = mailbox::importForJoining(m, platform, source);
+    if (r.headerProblem) {
         printErr(QStringLiteral("zorvik-join: Mail Header File Problem: ") + m.MHPath + QLatin1Char('\n'));
         status = 1;
         return std::nullopt;
     }
-    const mailbox::ImportResult r = mailbox::importMails(path, header, QDir::currentPath());
-    const QString summary = r.summary(path);
-    for (const QString &problem : r.problems)
-        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-    frame::WriteLog(m, platform, cp1250::fromUnicode(r.report(path)));
-    if (!r.failure.isEmpty()) {
+    // A mail's Date line or charset, or a Maildir file name, may hold control characters.
+    const QString summary = terminaltext::escaped(r.import.summary(source.name));
+    for (const QString &line : r.import.problems + r.import.notes)
+        printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(line) + QLatin1Char('\n'));
+    if (!r.import.failure.isEmpty()) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
         status = 1;
         return std::nullopt;
     }
     printOut(summary.toLocal8Bit() + '\n');
+    for (const QString &name : r.unjoined)
+        printErr(QStringLiteral("zorvik-join: joining ") + terminaltext::escaped(name) +
+                 QStringLiteral(", imported earlier and left unjoined by an interrupted run\n"));
     status = 0;
-    if (r.aFile.isEmpty())
+    if (r.aFiles.isEmpty())
         return std::nullopt;
-    return "1 " + r.aFile.toLocal8Bit() + textfile::CRLF;
+    return r.listText() + textfile::CRLF;
 }
 
 void printReport(const joining::StageIO &io)
@@ -328,6 +333,73 @@ int publishPages(const PublishJob &job)
         printErr(QStringLiteral("zorvik-join: publish: ") + terminaltext::escaped(failure) + QLatin1Char('\n'));
     printOut(publish::Summary(outcome, job.address) + QLatin1Char('\n'));
     return outcome.ok() ? 0 : 1;
+}
+
+// Takes the data directory's lock, waiting for another run unless noWait; false, said
+// on stderr, when it cannot be had.
+bool holdDataDirectory(joining::DataLock &lock, bool noWait)
+{
+    if (lock.tryLock())
+        return true;
+    if (!lock.problem().isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: ") + lock.problem() + QLatin1Char('\n'));
+        return false;
+    }
+    if (!lock.heldByAnother()) {
+        printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                 QStringLiteral(" in the data directory\n"));
+        return false;
+    }
+    if (noWait) {
+        printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() + QLatin1Char('\n'));
+        return false;
+    }
+    printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
+             QStringLiteral(", which is working in the data directory\n"));
+    if (!lock.lock()) {
+        printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
+        return false;
+    }
+    return true;
+}
+
+// The stages asked for on the list; returns the exit status.
+int runStages(Module1 &m, Platform &platform, const Options &options, const QByteArray &list)
+{
+    joining::JoiningState state;
+    joining::JoinChoices choices;
+    choices.keepPieces = options.keepPieces;
+    choices.nameByStamp = options.stampNames;
+    choices.pagePrefix = m.THIds.value(m.THIndex) + QLatin1Char('-');
+
+    bool stopped = false;
+    QString message;
+    if (options.stage == QStringLiteral("ab")) {
+        joining::OneClickRun run;
+        run.a.text = list;
+        run.betweenStages = [](const joining::StageIO &a) { printReport(a); };
+        stopped = joining::RunOneClick(m, platform, state, choices, run);
+        if (!run.ranB)
+            printReport(run.a);
+        else
+            printReport(run.b);
+        message = run.message;
+    } else if (options.stage == QStringLiteral("a")) {
+        joining::StageIO io;
+        io.text = list;
+        stopped = joining::RunA(m, platform, io);
+        printReport(io);
+        message = io.message;
+    } else {
+        joining::StageIO io;
+        io.text = list;
+        joining::RunB(m, platform, state, choices, io);
+        printReport(io);
+        stopped = !io.finished;
+        message = io.message;
+    }
+    printErr(QStringLiteral("message: ") + terminaltext::escaped(message) + QLatin1Char('\n'));
+    return stopped ? 1 : 0;
 }
 
 } // namespace
@@ -389,24 +461,8 @@ int main(int argc, char *argv[])
 
     // The whole run, listing included, holds the data directory.
     joining::DataLock lock;
-    if (!lock.tryLock()) {
-        if (!lock.heldByAnother()) {
-            printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
-                     QStringLiteral(" in the data directory\n"));
-            return 1;
-        }
-        if (options.noWait) {
-            printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() +
-                     QLatin1Char('\n'));
-            return 1;
-        }
-        printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
-                 QStringLiteral(", which is working in the data directory\n"));
-        if (!lock.lock()) {
-            printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
-            return 1;
-        }
-    }
+    if (!holdDataDirectory(lock, options.noWait))
+        return 1;
 
     // Message boxes become lines on stderr; questions take their default answer.
     frame::HeadlessPlatform platform;
@@ -427,13 +483,13 @@ int main(int argc, char *argv[])
         return publishPages(*publishJob);
 
     const bool runA = options.stage.contains(QLatin1Char('a'));
-    const bool runB = options.stage.contains(QLatin1Char('b'));
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
         int status = 0;
-        const std::optional<QByteArray> imported = importMailbox(m, platform, options.mailbox, status);
-        if (!imported)
-            return status;
+        const std::optional<QByteArray> imported =
+            importMailbox(m, platform, mailbox::pathSource(options.mailbox), status);
+        if (!imported) // no new mail: the pages may still have changed
+            return status == 0 && publishJob ? publishPages(*publishJob) : status;
         list = *imported;
     } else if (!options.listFile.isEmpty()) {
         try {
@@ -452,35 +508,8 @@ int main(int argc, char *argv[])
         list = listing.text;
     }
 
-    joining::JoiningState state;
-    joining::JoinChoices choices;
-    choices.keepPieces = options.keepPieces;
-    choices.nameByStamp = options.stampNames;
-    choices.pagePrefix = m.THIds.value(m.THIndex) + QLatin1Char('-');
-
-    bool stopped = false;
-    QString message;
-    QByteArray text = list;
-    if (runA) {
-        joining::StageIO io;
-        io.text = text;
-        stopped = joining::RunA(m, platform, io);
-        printReport(io);
-        text = io.text;
-        message = io.message;
-    }
-    if (runB && !stopped) {
-        joining::StageIO io;
-        io.text = text;
-        io.message = message;
-        joining::RunB(m, platform, state, choices, io);
-        printReport(io);
-        stopped = !io.finished;
-        // The one-click run shows both stages' messages.
-        message = runA ? joining::OneClickMessage(message, io) : io.message;
-    }
-    printErr(QStringLiteral("message: ") + terminaltext::escaped(message) + QLatin1Char('\n'));
-    if (stopped)
-        return 1;
+    const int status = runStages(m, platform, options, list);
+    if (status != 0)
+        return status; // a stage that stopped: nothing is published
     return publishJob ? publishPages(*publishJob) : 0;
 }

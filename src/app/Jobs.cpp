@@ -30,14 +30,14 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
         CreatePFromFile(m, platform, joining, &w);
         loadReported();
     });
-    // The new A file goes to the joining window as a mail file given at start-up does.
-    w.wireMenuEntry(w.mnuFileImportMails, [&] {
-        const QString aFile = ImportMails(m, platform, &w);
-        if (aFile.isEmpty())
+    // The new A file goes to the joining window as a mail file given at start-up does,
+    // with any earlier import that an interrupted run left unjoined.
+    w.wireMenuEntry(w.mnuFileImportMails, [&, loadReported] {
+        const QByteArray list = ImportMails(m, platform, &w);
+        if (list.isEmpty() || w.PossiblySaveFile())
             return;
-        m.SentFile = aFile;
-        w.mnuFileCreatePF->trigger();
-        m.SentFile.clear(); // also when the save question was cancelled
+        CreatePFromFile(m, platform, joining, &w, list);
+        loadReported();
     });
     w.wireMenuEntry(w.mnuFileDescribeMH, [&] { DescribeMailHeader(m, platform, &w); });
     w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });

@@ -32,6 +32,24 @@ QByteArray escaped(const QString &text)
     return cp1250::fromUnicode(text.toHtmlEscaped());
 }
 
+// Page text shown in the index is text, whatever it holds.
+QByteArray escaped(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 qint64 changeTime(const QFileInfo &info)
 {
     return info.lastModified().toMSecsSinceEpoch();
@@ -49,11 +67,11 @@ QByteArray entryLine(const QByteArray &href, const PageName &name, const PageFac
     if (!facts)
         return line + "</li>";
     if (!facts->firstTime.isEmpty()) {
-        line += ", " + facts->firstTime;
+        line += ", " + escaped(facts->firstTime);
         if (facts->lastDay != facts->firstDay)
-            line += " - " + facts->lastDay + ' ' + facts->lastTime;
+            line += " - " + escaped(facts->lastDay) + ' ' + escaped(facts->lastTime);
         else if (facts->lastTime != facts->firstTime)
-            line += " - " + facts->lastTime;
+            line += " - " + escaped(facts->lastTime);
     }
     line += ", " + QByteArray::number(facts->utteranceLines) + (facts->utteranceLines == 1 ? " line" : " lines");
     return line + factsMark(info);

@@ -42,6 +42,9 @@ struct StageIO {
     bool showsReport = false;
     // Called with a file name while it is being worked on, so the window can show it.
     std::function<void(const QString &)> progress;
+    // Stage B to C: called with a page's name before the page is made (it may throw
+    // FileFailure, which stops the stage as a failure to write the page would).
+    std::function<void(const QString &)> pageOpening;
     // Called before the stage shows a message box, so that the window behind the
     // box already shows the text, the message and the colours the box speaks of.
     std::function<void(const StageIO &)> beforeBox;

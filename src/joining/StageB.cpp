@@ -149,6 +149,8 @@ void StageB::OpenNewOutput()
                     cp1250::fromUnicode(PagePath) + CRLF;
     PieceReport.prepend(pageLine);
     textfile::refuseReplacing(PagePath);
+    if (io_.pageOpening)
+        io_.pageOpening(PagePath);
     pagesOfRun_.insert(PagePath);
     page_.emplace(textfile::unfinishedName(PagePath), textfile::OutputFile::Truncate);
     pageUnfinished_ = true;

@@ -3,9 +3,11 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/DataLock.h"
 #include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
 #include "mailbox/Import.h"
+#include "mailbox/ImportAndJoin.h"
 #include "mailbox/MailboxPath.h"
 #include "mailbox/frmDescribe.h"
 #include "mailbox/frmMailSource.h"
@@ -26,40 +28,41 @@ QString askForSource(Module1 &m, Platform &platform, QWidget *parent, const QStr
 
 } // namespace
 
-QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
+QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent)
 {
     const QString path =
         askForSource(m, platform, parent, QStringLiteral("Import Mails"),
                      QStringLiteral("Mailbox to import the transcript mails from (an mbox file or a Maildir folder):"));
     if (path.isEmpty())
-        return QString();
+        return QByteArray();
     mailbox::rememberMailbox(m.FilesDir, path);
 
-    joining::MailHeader header;
-    joining::LoadMailHeader(m, platform, header);
-    if (header.HeaderCount == 0) {
-        frame::ReportProblem(m, platform, QStringLiteral("Mail Header File Problem"), m.MHPath);
-        return QString();
-    }
-
+    // zorvik-join --mailbox may be importing from cron into the same directory.
+    auto lock = joining::LockForWindowRun(platform);
+    if (!lock)
+        return QByteArray();
     QProgressDialog progress(QStringLiteral("Importing mails from ") + path, QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(QStringLiteral("Import Mails"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const mailbox::ImportResult r =
-        mailbox::importMails(path, header, QDir::currentPath(), [&progress](qint64 done, qint64 total) {
-            if (total > 0)
-                progress.setValue(static_cast<int>(done * 1000 / total));
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+    const mailbox::ImportForJoining r =
+        mailbox::importForJoining(m, platform, mailbox::pathSource(path, [&progress](qint64 done, qint64 total) {
+                                      if (total > 0)
+                                          progress.setValue(static_cast<int>(done * 1000 / total));
+                                      QCoreApplication::processEvents();
+                                      return !progress.wasCanceled();
+                                  }));
     progress.reset();
+    lock.reset(); // the joining window takes it again for its runs
+    if (r.headerProblem) {
+        frame::ReportProblem(m, platform, QStringLiteral("Mail Header File Problem"), m.MHPath);
+        return QByteArray();
+    }
 
-    const QString report = r.report(path);
-    frame::WriteLog(m, platform, cp1250::fromUnicode(report));
-    const bool trouble = !r.failure.isEmpty() || !r.problems.isEmpty();
+    const QString report = r.import.report(path);
+    const bool trouble = !r.import.failure.isEmpty() || !r.import.problems.isEmpty();
     platform.messageBox(report, trouble ? Platform::Icon::Warning : Platform::Icon::Information, Platform::Buttons::Ok);
-    return r.aFile;
+    return r.import.failure.isEmpty() && !r.import.cancelled ? r.listText() : QByteArray();
 }
 
 void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent)
