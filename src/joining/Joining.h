@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace joining {
 
 class PieceHandOff;
@@ -20,6 +22,9 @@ class PieceHandOff;
 struct JoiningState {
     int PageCount = 0;
     QString LastPage;
+    // Set by the program's wiring: run at the end of the bear's join when both stages
+    // ran; its words (for example "published 3") join the window's message.
+    std::function<QString(QWidget *window)> afterOneClick;
 };
 
 // The joining window's text box and message line as a stage sees them.
