@@ -18,6 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -181,9 +186,134 @@ void BM_ImportAndJoin(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kDays * kMailsPerDay);
 }
 
+// Mail built to hurt, beside one ordinary transcript mail: the import's peak memory
+// (the process's, measured in a child process of its own) against the goal of 64 MB
+// plus 10 times the largest message, and its time, which should grow linearly.
+enum Bomb { EmptyPartsLetter, EmptyPartsTranscript, LongTranscript, ManyHeaderLines };
+
+struct BombFile {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString mbox;
+    qint64 largest = 0;
+};
+
+BombFile makeBomb(Bomb kind, qint64 size)
+{
+    BombFile f;
+    f.dir = std::make_unique<QTemporaryDir>();
+    f.mbox = QDir(f.dir->path()).filePath(QStringLiteral("bomb.mbox"));
+    textfile::OutputFile out(f.mbox, textfile::OutputFile::Truncate);
+    const QByteArray envelope = "From czat@example.pl Tue Jan  4 20:00:00 2005\n";
+    const QByteArray subject = kind == EmptyPartsLetter ? "Subject: a letter\n" : "Subject: chat transcript\n";
+    QByteArray head = envelope + "Message-ID: <bomb@example.pl>\n" + subject +
+                      "Date: Tue, 4 Jan 2005 20:00:00 +0100\nFrom: Chat Server <czat@example.pl>\nMIME-Version: 1.0\n";
+    qint64 written = 0;
+    const auto write = [&](const QByteArray &bytes) {
+        out.write(bytes);
+        written += bytes.size();
+    };
+    // Written in blocks, so that the benchmark's own memory stays small.
+    const auto repeat = [&](const QByteArray &unit) {
+        QByteArray block;
+        for (int i = 0; i < 4096; ++i)
+            block += unit;
+        while (written + block.size() < size)
+            write(block);
+        while (written + unit.size() < size)
+            write(unit);
+    };
+    switch (kind) {
+    case EmptyPartsLetter:
+    case EmptyPartsTranscript:
+        write(head + "Content-Type: multipart/mixed; boundary=\"b\"\n\n");
+        repeat("--b\n\n");
+        write("--b--\n\n");
+        break;
+    case LongTranscript:
+        write(head + "Content-Type: text/html; charset=utf-8\n\n");
+        repeat("<b>anna:</b> za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84<br>\n");
+        write("\n");
+        break;
+    case ManyHeaderLines:
+        write(envelope);
+        repeat("X-Noise: a header line that says nothing\n");
+        write(head.mid(envelope.size()) + "\nanna: hi<br>\n\n");
+        break;
+    }
+    f.largest = written;
+    write(envelope + "Message-ID: <ok@example.pl>\nSubject: chat transcript\n"
+                     "Date: Tue, 4 Jan 2005 21:00:00 +0100\nFrom: Chat Server <czat@example.pl>\n\nanna: hi<br>\n\n");
+    out.close();
+    return f;
+}
+
+void BM_MailBomb(benchmark::State &state)
+{
+    const auto kind = static_cast<Bomb>(state.range(0));
+    const BombFile f = makeBomb(kind, state.range(1) * 1000);
+    const QString data = f.dir->filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    joining::MailHeader header;
+    header.DateKey = "Date:";
+    header.DateSequence = "03214";
+    header.HeaderLines = {"Subject: chat transcript", "Date:", "From:", ""};
+    header.HeaderCount = 4;
+    double peakMb = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const mailbox::ImportResult r = mailbox::importMails(f.mbox, header, data);
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const long result[2] = {usage.ru_maxrss, r.imported};
+            (void)!::write(pipeEnds[1], result, sizeof result);
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        long result[2] = {0, 0};
+        const bool got = ::read(pipeEnds[0], result, sizeof result) == sizeof result;
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!got || result[1] < 1) {
+            state.SkipWithError("the ordinary mail beside the bomb was not imported");
+            break;
+        }
+        peakMb = std::max(peakMb, result[0] / 1024.0);
+        state.PauseTiming();
+        for (const QString &name : QDir(data).entryList(QDir::Files))
+            QFile::remove(QDir(data).filePath(name));
+        state.ResumeTiming();
+    }
+    state.counters["message_MB"] = f.largest / 1e6;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["goal_MB"] = 64 + 10 * f.largest / 1048576.0;
+    state.SetBytesProcessed(state.iterations() * f.largest);
+}
+
 } // namespace
 
 BENCHMARK(BM_JoinSavedMails)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_ImportAndJoin)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+
+// 200,000 empty parts are 1.3 MB; a 25 MB mail of them holds 4 million.
+BENCHMARK(BM_MailBomb)
+    ->Args({EmptyPartsLetter, 1300})
+    ->Args({EmptyPartsLetter, 25000})
+    ->Args({EmptyPartsTranscript, 1300})
+    ->Args({EmptyPartsTranscript, 2600})
+    ->Args({EmptyPartsTranscript, 25000})
+    ->Args({LongTranscript, 25000})
+    ->Args({LongTranscript, 50000})
+    ->Args({ManyHeaderLines, 25000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -12,11 +12,12 @@
 #include "joining/FileList.h"
 #include "joining/IndexPage.h"
 #include "joining/Joining.h"
-#include "joining/MailHeader.h"
+#include "joining/OneClick.h"
 #include "mailbox/DescribeHeader.h"
 #include "mailbox/ImapImport.h"
-#include "mailbox/Import.h"
+#include "mailbox/ImportAndJoin.h"
 #include "net/SecretFile.h"
+#include "publish/Publish.h"
 #include "templates/Templates.h"
 
 #include <QCommandLineParser>
@@ -44,8 +45,10 @@ const char kEpilogue[] = "\n"
                          "        control characters inside its lines, which are shown as \\xHH.\n"
                          "stderr: the text of every message box, then \"message: \" and the message line\n"
                          "        (control characters shown as \\xHH).\n"
-                         "Exit status: 0 when every stage ran to its end (or the index was written),\n"
-                         "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
+                         "        With --publish: one summary line on stdout, the failures on stderr.\n"
+                         "Exit status: 0 when every stage ran to its end (or the index was written) and\n"
+                         "everything to publish is on the server, 1 when a stage stopped (nothing is then\n"
+                         "published), the index could not be written or publishing failed, 2 for bad usage.\n";
 
 void printErr(const QString &text)
 {
@@ -65,8 +68,12 @@ struct Options {
     QString mailbox;
     QString describe;
     bool noWait = false;
+    QString publish;
+    QString identity;
+    QString knownHosts;
+    QString cacert;
     QString passwordFile;
-    QString caFile;
+    QString publishPasswordFile;
 };
 
 // What the parser knows; --help and --version answer on stdout.
@@ -99,18 +106,10 @@ struct Parser {
                                QStringLiteral("Import the new transcript mails of an mbox file, a Maildir or a mail "
                                               "server's folder (imaps://USER@HOST[:PORT]/FOLDER, or imap://... "
                                               "with STARTTLS) into one new A file (A-mail-NNNNNN.txt), then run "
-                                              "the stages on that file alone; with no new mail, say so and run "
-                                              "nothing."),
+                                              "the stages on that file and on any imported file an interrupted "
+                                              "run left unjoined; with neither, say that there is no new mail and "
+                                              "run nothing."),
                                QStringLiteral("PATH")};
-    QCommandLineOption passwordFile{QStringLiteral("password-file"),
-                                    QStringLiteral("Read the server's password from the first line of FILE, which "
-                                                   "only its owner may read (chmod 600)."),
-                                    QStringLiteral("FILE")};
-    QCommandLineOption cacert{QStringLiteral("cacert"),
-                              QStringLiteral("Trust the server certificates signed by the CA certificate(s) in "
-                                             "FILE (PEM), as well as the system's CAs do: for a private CA or a "
-                                             "server's own certificate."),
-                              QStringLiteral("FILE")};
     QCommandLineOption describe{QStringLiteral("describe-header"),
                                 QStringLiteral("Print a mail header description (Zorvik_MH.zvt) for the mails saved "
                                                "in FILE, or say on stderr what FILE does not show."),
@@ -122,6 +121,34 @@ struct Parser {
     QCommandLineOption noWait{QStringLiteral("no-wait"),
                               QStringLiteral("Fail at once (exit status 1) when another run holds the data directory "
                                              "(default: wait until it has ended).")};
+    QCommandLineOption publish{
+        QStringLiteral("publish"),
+        QStringLiteral("After the stages ran to their end, upload the new and changed .html files "
+                       "of the current directory to URL: sftp://USER@HOST[:PORT]/PATH/, "
+                       "ftps://USER@HOST[:PORT]/PATH/ or ftp://... (unencrypted). What went up "
+                       "is kept in Zorvik_Published.txt."),
+        QStringLiteral("URL")};
+    QCommandLineOption identity{QStringLiteral("identity"),
+                                QStringLiteral("The SSH private key file for sftp (default: the SSH agent, or the "
+                                               "password; the password file then holds the key's passphrase)."),
+                                QStringLiteral("KEYFILE")};
+    QCommandLineOption knownHosts{QStringLiteral("known-hosts"),
+                                  QStringLiteral("The known-hosts file the sftp server's key is checked against "
+                                                 "(default: ~/.ssh/known_hosts)."),
+                                  QStringLiteral("FILE")};
+    QCommandLineOption cacert{QStringLiteral("cacert"),
+                              QStringLiteral("The CA certificates a server's TLS certificate is checked against "
+                                             "(default: the system's)."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("Read the password of the mail server (--mailbox imaps://...) and "
+                                                   "of the web server (--publish) from the first line of FILE, "
+                                                   "which only its owner may read (chmod 600)."),
+                                    QStringLiteral("FILE")};
+    QCommandLineOption publishPasswordFile{QStringLiteral("publish-password-file"),
+                                           QStringLiteral("The web server's password (or key passphrase) from FILE "
+                                                          "instead, when it is not the mail server's."),
+                                           QStringLiteral("FILE")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
 
@@ -129,8 +156,9 @@ struct Parser {
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({files, header, keepPieces, stampNames, list, stage, mailbox, passwordFile, cacert, describe,
-                           index, noWait, help, version});
+        parser.addOptions(
+            {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, noWait, help, version});
+        parser.addOptions({publish, identity, knownHosts, cacert, passwordFile, publishPasswordFile});
     }
     // The usage line names the command as it is called, not the path it was run by.
     QString helpText() const
@@ -160,7 +188,10 @@ QString parse(Parser &p, const QStringList &args, Options &options)
          {std::pair{&p.files, &options.filesDir}, std::pair{&p.header, &options.header},
           std::pair{&p.list, &options.listFile}, std::pair{&p.stage, &options.stage},
           std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe},
-          std::pair{&p.passwordFile, &options.passwordFile}, std::pair{&p.cacert, &options.caFile}}) {
+          std::pair{&p.publish, &options.publish}, std::pair{&p.identity, &options.identity},
+          std::pair{&p.knownHosts, &options.knownHosts}, std::pair{&p.cacert, &options.cacert},
+          std::pair{&p.passwordFile, &options.passwordFile},
+          std::pair{&p.publishPasswordFile, &options.publishPasswordFile}}) {
         const QString problem = value(*option, *into);
         if (!problem.isEmpty())
             return problem;
@@ -177,9 +208,16 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     }
     if (options.stage.isEmpty())
         options.stage = QStringLiteral("ab");
+    if (options.stage == QStringLiteral("none")) {
+        if (options.publish.isEmpty())
+            return QStringLiteral("--stage none joins nothing: it goes with --publish");
+        if (!options.listFile.isEmpty() || !options.mailbox.isEmpty())
+            return QStringLiteral("--stage none joins nothing and takes no --list or --mailbox");
+        return QString();
+    }
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
-        return QStringLiteral("--stage must be a, b or ab");
+        return QStringLiteral("--stage must be a, b, ab or none");
     if (!options.mailbox.isEmpty() && (!options.listFile.isEmpty() || options.stage == QStringLiteral("b")))
         return QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
     if (mailbox::isImapAddress(options.mailbox)) {
@@ -227,45 +265,41 @@ int describeHeader(const QString &file)
         return 1;
     }
     printOut(d.mh);
+    for (const QString &mail : d.leftOut)
+        printErr(QStringLiteral("zorvik-join: left out ") + terminaltext::escaped(mail) + QLatin1Char('\n'));
     printErr(QStringLiteral("described from %1 transcript mail(s); %2 other mail(s) passed over\n")
                  .arg(d.mails)
                  .arg(d.others));
     return 0;
 }
 
-// Imports the new mails; returns the list of the new A file, or nullopt with the exit status.
-std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const QString &path,
-                                        const mailbox::ImapLogin &login, int &status)
+// Imports the new mails; returns the list of the A files to join (the new one and any
+// that an interrupted run left unjoined), or nullopt with the exit status.
+std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const mailbox::MailSource &source, int &status)
 {
-    joining::MailHeader header;
-    joining::LoadMailHeader(m, platform, header);
-    if (header.HeaderCount == 0) {
+    const mailbox::ImportForJoining r = mailbox::importForJoining(m, platform, source);
+    if (r.headerProblem) {
         printErr(QStringLiteral("zorvik-join: Mail Header File Problem: ") + m.MHPath + QLatin1Char('\n'));
         status = 1;
         return std::nullopt;
     }
-    QString problem;
-    const std::optional<mailbox::MailSource> source = mailbox::mailSource(path, login, QDir::currentPath(), problem);
-    if (!source) {
-        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-        status = 1;
-        return std::nullopt;
-    }
-    const mailbox::ImportResult r = mailbox::importMails(*source, header, QDir::currentPath());
-    const QString summary = r.summary(path);
-    for (const QString &problem : r.problems)
-        printErr(QStringLiteral("zorvik-join: ") + problem + QLatin1Char('\n'));
-    frame::WriteLog(m, platform, cp1250::fromUnicode(r.report(path)));
-    if (!r.failure.isEmpty()) {
+    // A mail's Date line or charset, or a Maildir file name, may hold control characters.
+    const QString summary = terminaltext::escaped(r.import.summary(source.name));
+    for (const QString &line : r.import.problems + r.import.notes)
+        printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(line) + QLatin1Char('\n'));
+    if (!r.import.failure.isEmpty()) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
         status = 1;
         return std::nullopt;
     }
     printOut(summary.toLocal8Bit() + '\n');
+    for (const QString &name : r.unjoined)
+        printErr(QStringLiteral("zorvik-join: joining ") + terminaltext::escaped(name) +
+                 QStringLiteral(", imported earlier and left unjoined by an interrupted run\n"));
     status = 0;
-    if (r.aFile.isEmpty())
+    if (r.aFiles.isEmpty())
         return std::nullopt;
-    return "1 " + r.aFile.toLocal8Bit() + textfile::CRLF;
+    return r.listText() + textfile::CRLF;
 }
 
 void printReport(const joining::StageIO &io)
@@ -275,6 +309,117 @@ void printReport(const joining::StageIO &io)
     const QByteArray text = terminaltext::escapedLines(io.text);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
+}
+
+// What --publish needs, checked before anything is joined; nullopt after a usage error.
+struct PublishJob {
+    publish::Address address;
+    publish::Credentials credentials;
+};
+
+std::optional<PublishJob> preparePublishing(const Options &options, QString &problem)
+{
+    const publish::AddressReading reading = publish::ParseAddress(options.publish);
+    if (!reading.ok()) {
+        problem = QStringLiteral("--publish: ") + reading.problem;
+        return std::nullopt;
+    }
+    PublishJob job;
+    job.address = reading.address;
+    const bool ownFile = !options.publishPasswordFile.isEmpty();
+    const QString passwordFile = ownFile ? options.publishPasswordFile : options.passwordFile;
+    if (!passwordFile.isEmpty()) {
+        const net::SecretReading secret = net::ReadSecretFile(passwordFile);
+        if (!secret.ok()) {
+            problem = (ownFile ? QStringLiteral("--publish-password-file: ") : QStringLiteral("--password-file: ")) +
+                      secret.problem;
+            return std::nullopt;
+        }
+        job.credentials.password = secret.secret;
+    }
+    job.credentials.identity = options.identity;
+    job.credentials.knownHosts = options.knownHosts;
+    job.credentials.caFile = options.cacert;
+    return job;
+}
+
+int publishPages(const PublishJob &job)
+{
+    const QString warning = publish::PlainFtpWarning(job.address);
+    if (!warning.isEmpty())
+        printErr(QStringLiteral("zorvik-join: ") + warning + QLatin1Char('\n'));
+    const publish::Outcome outcome = publish::Publish(QDir::currentPath(), job.address, job.credentials);
+    for (const QString &failure : outcome.failures)
+        printErr(QStringLiteral("zorvik-join: publish: ") + terminaltext::escaped(failure) + QLatin1Char('\n'));
+    printOut(publish::Summary(outcome, job.address) + QLatin1Char('\n'));
+    return outcome.ok() ? 0 : 1;
+}
+
+// Takes the data directory's lock, waiting for another run unless noWait; false, said
+// on stderr, when it cannot be had.
+bool holdDataDirectory(joining::DataLock &lock, bool noWait)
+{
+    if (lock.tryLock())
+        return true;
+    if (!lock.problem().isEmpty()) {
+        printErr(QStringLiteral("zorvik-join: ") + lock.problem() + QLatin1Char('\n'));
+        return false;
+    }
+    if (!lock.heldByAnother()) {
+        printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
+                 QStringLiteral(" in the data directory\n"));
+        return false;
+    }
+    if (noWait) {
+        printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() + QLatin1Char('\n'));
+        return false;
+    }
+    printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
+             QStringLiteral(", which is working in the data directory\n"));
+    if (!lock.lock()) {
+        printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
+        return false;
+    }
+    return true;
+}
+
+// The stages asked for on the list; returns the exit status.
+int runStages(Module1 &m, Platform &platform, const Options &options, const QByteArray &list)
+{
+    joining::JoiningState state;
+    joining::JoinChoices choices;
+    choices.keepPieces = options.keepPieces;
+    choices.nameByStamp = options.stampNames;
+    choices.pagePrefix = m.THIds.value(m.THIndex) + QLatin1Char('-');
+
+    bool stopped = false;
+    QString message;
+    if (options.stage == QStringLiteral("ab")) {
+        joining::OneClickRun run;
+        run.a.text = list;
+        run.betweenStages = [](const joining::StageIO &a) { printReport(a); };
+        stopped = joining::RunOneClick(m, platform, state, choices, run);
+        if (!run.ranB)
+            printReport(run.a);
+        else
+            printReport(run.b);
+        message = run.message;
+    } else if (options.stage == QStringLiteral("a")) {
+        joining::StageIO io;
+        io.text = list;
+        stopped = joining::RunA(m, platform, io);
+        printReport(io);
+        message = io.message;
+    } else {
+        joining::StageIO io;
+        io.text = list;
+        joining::RunB(m, platform, state, choices, io);
+        printReport(io);
+        stopped = !io.finished;
+        message = io.message;
+    }
+    printErr(QStringLiteral("message: ") + terminaltext::escaped(message) + QLatin1Char('\n'));
+    return stopped ? 1 : 0;
 }
 
 } // namespace
@@ -301,6 +446,13 @@ int main(int argc, char *argv[])
     }
     if (!problem.isEmpty())
         return usageError(problem);
+    std::optional<PublishJob> publishJob;
+    if (!options.publish.isEmpty()) {
+        QString publishProblem;
+        publishJob = preparePublishing(options, publishProblem);
+        if (!publishJob)
+            return usageError(publishProblem);
+    }
     if (!options.describe.isEmpty())
         return describeHeader(options.describe);
     // The password file is checked before anything else happens, and before any connection.
@@ -337,24 +489,8 @@ int main(int argc, char *argv[])
 
     // The whole run, listing included, holds the data directory.
     joining::DataLock lock;
-    if (!lock.tryLock()) {
-        if (!lock.heldByAnother()) {
-            printErr(QStringLiteral("zorvik-join: cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
-                     QStringLiteral(" in the data directory\n"));
-            return 1;
-        }
-        if (options.noWait) {
-            printErr(QStringLiteral("zorvik-join: the data directory is in use by ") + lock.holder() +
-                     QLatin1Char('\n'));
-            return 1;
-        }
-        printErr(QStringLiteral("zorvik-join: waiting for ") + lock.holder() +
-                 QStringLiteral(", which is working in the data directory\n"));
-        if (!lock.lock()) {
-            printErr(QStringLiteral("zorvik-join: cannot lock the data directory\n"));
-            return 1;
-        }
-    }
+    if (!holdDataDirectory(lock, options.noWait))
+        return 1;
 
     // Message boxes become lines on stderr; questions take their default answer.
     frame::HeadlessPlatform platform;
@@ -371,15 +507,23 @@ int main(int argc, char *argv[])
         return written ? 0 : 1;
     }
 
+    if (options.stage == QStringLiteral("none"))
+        return publishPages(*publishJob);
+
     const bool runA = options.stage.contains(QLatin1Char('a'));
-    const bool runB = options.stage.contains(QLatin1Char('b'));
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
+        QString sourceProblem;
+        const std::optional<mailbox::MailSource> source = mailbox::mailSource(
+            options.mailbox, mailbox::ImapLogin{password, options.cacert}, QDir::currentPath(), sourceProblem);
+        if (!source) {
+            printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(sourceProblem) + QLatin1Char('\n'));
+            return 1;
+        }
         int status = 0;
-        const std::optional<QByteArray> imported =
-            importMailbox(m, platform, options.mailbox, mailbox::ImapLogin{password, options.caFile}, status);
-        if (!imported)
-            return status;
+        const std::optional<QByteArray> imported = importMailbox(m, platform, *source, status);
+        if (!imported) // no new mail: the pages may still have changed
+            return status == 0 && publishJob ? publishPages(*publishJob) : status;
         list = *imported;
     } else if (!options.listFile.isEmpty()) {
         try {
@@ -398,33 +542,8 @@ int main(int argc, char *argv[])
         list = listing.text;
     }
 
-    joining::JoiningState state;
-    joining::JoinChoices choices;
-    choices.keepPieces = options.keepPieces;
-    choices.nameByStamp = options.stampNames;
-    choices.pagePrefix = m.THIds.value(m.THIndex) + QLatin1Char('-');
-
-    bool stopped = false;
-    QString message;
-    QByteArray text = list;
-    if (runA) {
-        joining::StageIO io;
-        io.text = text;
-        stopped = joining::RunA(m, platform, io);
-        printReport(io);
-        text = io.text;
-        message = io.message;
-    }
-    if (runB && !stopped) {
-        joining::StageIO io;
-        io.text = text;
-        io.message = message;
-        joining::RunB(m, platform, state, choices, io);
-        printReport(io);
-        stopped = !io.finished;
-        // The one-click run shows both stages' messages.
-        message = runA ? joining::OneClickMessage(message, io) : io.message;
-    }
-    printErr(QStringLiteral("message: ") + terminaltext::escaped(message) + QLatin1Char('\n'));
-    return stopped ? 1 : 0;
+    const int status = runStages(m, platform, options, list);
+    if (status != 0)
+        return status; // a stage that stopped: nothing is published
+    return publishJob ? publishPages(*publishJob) : 0;
 }

@@ -9,6 +9,7 @@
 #include "joining/IndexPage.h"
 #include "joining/frmGetMail.h"
 #include "mailbox/MailJobs.h"
+#include "publish/frmPublish.h"
 #include "templates/frmE.h"
 
 void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
@@ -29,14 +30,14 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
         CreatePFromFile(m, platform, joining, &w);
         loadReported();
     });
-    // The new A file goes to the joining window as a mail file given at start-up does.
-    w.wireMenuEntry(w.mnuFileImportMails, [&] {
-        const QString aFile = ImportMails(m, platform, &w);
-        if (aFile.isEmpty())
+    // The new A file goes to the joining window as a mail file given at start-up does,
+    // with any earlier import that an interrupted run left unjoined.
+    w.wireMenuEntry(w.mnuFileImportMails, [&, loadReported] {
+        const QByteArray list = ImportMails(m, platform, &w);
+        if (list.isEmpty() || w.PossiblySaveFile())
             return;
-        m.SentFile = aFile;
-        w.mnuFileCreatePF->trigger();
-        m.SentFile.clear(); // also when the save question was cancelled
+        CreatePFromFile(m, platform, joining, &w, list);
+        loadReported();
     });
     w.wireMenuEntry(w.mnuFileDescribeMH, [&] { DescribeMailHeader(m, platform, &w); });
     w.wireMenuEntry(w.mnuFileCreateGF, [&, fileLoad] { CreateG(m, platform, &w, fileLoad); });
@@ -61,6 +62,9 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
     });
     w.wireMenuEntry(w.mnuFileIH, [&] { EditTemplate(m, platform, TemplateKind::IH, 0, &w); });
     w.wireMenuEntry(w.mnuFileIT, [&] { EditTemplate(m, platform, TemplateKind::IT, 0, &w); });
+
+    w.wireMenuEntry(w.mnuFilePublish, [&] { PublishPages(m, platform, &w); });
+    joining.afterOneClick = [&](QWidget *window) { return PublishAfterJoin(m, platform, window); };
 
     w.wireFileLabel([&, fileLoad] {
         ChooseDocument(

@@ -4,8 +4,12 @@
 // run joins a piece another run is rewriting or deletes a piece another run reads.
 // It is a lock file of its own name in the data directory; a lock left by a process
 // that no longer runs (a killed run) is taken over.
+#include "common/Platform.h"
+
 #include <QLockFile>
 #include <QString>
+
+#include <memory>
 
 namespace joining {
 
@@ -24,11 +28,20 @@ public:
     QString holder() const;
     // After a failed tryLock: false when the lock file could not be made at all (a
     // data directory that takes no new file).
-    bool heldByAnother() const { return file_.error() == QLockFile::LockFailedError; }
+    bool heldByAnother() const { return problem_.isEmpty() && file_.error() == QLockFile::LockFailedError; }
+    // After a failed tryLock: what stands at the lock's name when it is no lock file
+    // (a directory, a symbolic link), for a message; empty otherwise. Such a thing is
+    // neither waited for nor removed.
+    QString problem() const { return problem_; }
     // Released when destroyed, on every way out.
 
 private:
     QLockFile file_;
+    QString problem_;
 };
+
+// The lock for a run started from a window: taken at once, or nullptr after a
+// warning box that says who holds it (or what stands at its name).
+std::unique_ptr<DataLock> LockForWindowRun(Platform &platform);
 
 } // namespace joining

@@ -62,8 +62,22 @@ bool ReadDateTimeLine(QByteArrayView line, QByteArray &day, QByteArray &time)
     const qsizetype middle = kDateLineStart.size() + kDayLength;
     if (line.sliced(middle, kDateLineMiddle.size()) != kDateLineMiddle)
         return false;
-    day = line.sliced(kDateLineStart.size(), kDayLength).toByteArray();
-    time = line.sliced(middle + kDateLineMiddle.size(), kTimeLength).toByteArray();
+    // A mail can carry a line of this shape: only digits where DateTimeLine writes
+    // them make it a date and time line.
+    const QByteArrayView d = line.sliced(kDateLineStart.size(), kDayLength);
+    const QByteArrayView t = line.sliced(middle + kDateLineMiddle.size(), kTimeLength);
+    const auto shaped = [](QByteArrayView text, const char *shape) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool digit = text.at(i) >= '0' && text.at(i) <= '9';
+            if (shape[i] == '9' ? !digit : text.at(i) != shape[i])
+                return false;
+        }
+        return true;
+    };
+    if (!shaped(d, "9999-99-99") || !shaped(t, "99:99:99"))
+        return false;
+    day = d.toByteArray();
+    time = t.toByteArray();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "frame/Reports.h"
 #include "joining/FileList.h"
 #include "joining/LetterLabel.h"
+#include "joining/OneClick.h"
 #include "joining/PictureButton.h"
 #include "templates/Templates.h"
 
@@ -53,14 +54,16 @@ static void initPictures()
     Q_INIT_RESOURCE(getmail);
 }
 
-void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent)
+void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent,
+                     const QByteArray &list)
 {
     m.DocPath.clear();
-    frmGetMail window(m, platform, state, parent);
+    frmGetMail window(m, platform, state, parent, list);
     platform.showModal(window);
 }
 
-frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent)
+frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent,
+                       const QByteArray &list)
     : QDialog(parent), m_(m), platform_(platform), state_(state)
 {
     initPictures();
@@ -135,14 +138,14 @@ frmGetMail::frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &st
     connect(imgAdvancedOn, &QAbstractButton::clicked, this, &frmGetMail::imgAdvancedOn_Click);
     connect(cmbMenu, &QComboBox::currentIndexChanged, this, &frmGetMail::cmbMenu_Click);
 
-    Load();
+    Load(list);
 }
 
-void frmGetMail::Load()
+void frmGetMail::Load(const QByteArray &list)
 {
     CreateMenu();
-    if (!m_.SentFile.isEmpty()) {
-        txtA->setPlainText(QStringLiteral("1 ") + m_.SentFile);
+    if (!list.isEmpty() || !m_.SentFile.isEmpty()) {
+        txtA->setPlainText(list.isEmpty() ? QStringLiteral("1 ") + m_.SentFile : widgettext::toWidget(list));
         setTextColor(lblA[0], kRed);
         lblMsg->setText(QStringLiteral("Ready"));
     } else {
@@ -191,7 +194,7 @@ void frmGetMail::ShowFiles(int Index)
                     QStringLiteral(") in ") + formats::currentDirText());
 }
 
-bool frmGetMail::RunStage(int stage, joining::StageIO *result)
+joining::StageIO frmGetMail::stageIO(int stage)
 {
     joining::StageIO io;
     io.text = widgettext::fromWidget(txtA->document()->toRawText());
@@ -204,23 +207,29 @@ bool frmGetMail::RunStage(int stage, joining::StageIO *result)
         ShowStageResult(stage, now);
         repaint();
     };
-    bool stop = false;
+    return io;
+}
+
+joining::JoinChoices frmGetMail::choicesShown() const
+{
+    joining::JoinChoices choices;
+    choices.keepPieces = backColor(lblA[1]) == kLightCyan;
+    choices.nameByStamp = backColor(lblA[2]) == kLightCyan;
+    choices.pagePrefix = PagePrefix;
+    return choices;
+}
+
+void frmGetMail::RunStage(int stage)
+{
+    joining::StageIO io = stageIO(stage);
     {
         const WaitCursor wait;
-        if (stage == 0) {
-            stop = joining::RunA(m_, platform_, io);
-        } else {
-            joining::JoinChoices choices;
-            choices.keepPieces = backColor(lblA[1]) == kLightCyan;
-            choices.nameByStamp = backColor(lblA[2]) == kLightCyan;
-            choices.pagePrefix = PagePrefix;
-            joining::RunB(m_, platform_, state_, choices, io);
-        }
+        if (stage == 0)
+            joining::RunA(m_, platform_, io);
+        else
+            joining::RunB(m_, platform_, state_, choicesShown(), io);
     }
     ShowStageResult(stage, io);
-    if (result)
-        *result = io;
-    return stop;
 }
 
 void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
@@ -250,16 +259,7 @@ void frmGetMail::ShowStageResult(int stage, const joining::StageIO &io)
 // another run holds it, the user is told who and nothing starts.
 std::unique_ptr<joining::DataLock> frmGetMail::lockForRun()
 {
-    auto lock = std::make_unique<joining::DataLock>();
-    if (lock->tryLock())
-        return lock;
-    platform_.messageBox(lock->heldByAnother()
-                             ? QStringLiteral("Another joining run is working in this data directory: ") +
-                                   lock->holder() + QStringLiteral(".\r\nTry again when it has ended.")
-                             : QStringLiteral("Cannot make the lock file ") + QLatin1String(joining::kLockFileName) +
-                                   QStringLiteral(" in this data directory."),
-                         Platform::Icon::Warning, Platform::Buttons::Ok);
-    return nullptr;
+    return joining::LockForWindowRun(platform_);
 }
 
 void frmGetMail::imgEasy_Click()
@@ -270,12 +270,29 @@ void frmGetMail::imgEasy_Click()
     imgEasy->hide();
     repaint();
     lblMsg->clear();
-    if (!RunStage(0)) {
+    joining::OneClickRun run;
+    run.a = stageIO(0);
+    run.b = stageIO(1);
+    run.betweenStages = [this](const joining::StageIO &a) {
+        ShowStageResult(0, a);
         repaint();
-        const QString stageA = lblMsg->text();
-        joining::StageIO stageB;
-        RunStage(1, &stageB);
-        lblMsg->setText(joining::OneClickMessage(stageA, stageB));
+    };
+    {
+        const WaitCursor wait;
+        joining::RunOneClick(m_, platform_, state_, choicesShown(), run);
+    }
+    if (!run.ranB) {
+        ShowStageResult(0, run.a);
+    } else {
+        ShowStageResult(1, run.b);
+        QString message = run.message;
+        if (run.b.finished && state_.afterOneClick) {
+            lblMsg->setText(message);
+            const QString more = state_.afterOneClick(this);
+            if (!more.isEmpty())
+                message += QStringLiteral(", ") + more;
+        }
+        lblMsg->setText(message);
     }
     imgEasy->show();
 }

@@ -21,13 +21,16 @@ class LetterLabel;
 // the joining window modally. When it returns, DocPath names the last page made
 // (in this or an earlier opening, as kept in state) or is still "". The caller asks
 // about unsaved changes before and loads DocPath after. state must live as long as
-// the program, so that the last page survives from one opening to the next.
-void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr);
+// the program, so that the last page survives from one opening to the next. A list,
+// when given, is shown as a sent file is (the files an import gives to join).
+void CreatePFromFile(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr,
+                     const QByteArray &list = {});
 
 class frmGetMail : public QDialog {
     Q_OBJECT
 public:
-    frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr);
+    frmGetMail(Module1 &m, Platform &platform, joining::JoiningState &state, QWidget *parent = nullptr,
+               const QByteArray &list = {});
 
     // Lists the A (0), B (1) or C (2) files of the data directory in txtA, giving
     // names with blanks an underscore for each blank on disk first.
@@ -53,7 +56,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void Load();
+    void Load(const QByteArray &list);
     void cmbMenu_Click();
     void imgEasy_Click();
     void imgHelp_Click();
@@ -62,9 +65,11 @@ private:
     void imgAdvancedOn_Click();
     void lblA_MouseDown(int index, Qt::MouseButton button);
 
-    // Runs one stage on the text of txtA and shows its outcome; true means stop.
-    // result, when given, gets what the stage left.
-    bool RunStage(int stage, joining::StageIO *result = nullptr);
+    // Runs one stage on the text of txtA and shows its outcome.
+    void RunStage(int stage);
+    // A stage's input from txtA and lblMsg, its callbacks showing its work here.
+    joining::StageIO stageIO(int stage);
+    joining::JoinChoices choicesShown() const;
     std::unique_ptr<joining::DataLock> lockForRun();
     void ShowStageResult(int stage, const joining::StageIO &io);
     void SetLetterColors(const QColor &a, const QColor &b, const QColor &c);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace mailbox {
 
@@ -190,6 +192,24 @@ std::optional<DateValue> dateValueAt(const QList<QByteArray> &lines, qsizetype i
     return v;
 }
 
+// Each line's date value, found once: the description looks at the same header
+// lines for every start line it tries.
+class DateValues {
+public:
+    explicit DateValues(const QList<QByteArray> &lines) : lines_(lines), known_(size_t(lines.size())) {}
+    const std::optional<DateValue> &at(qsizetype i) const
+    {
+        auto &slot = known_[size_t(i)];
+        if (!slot)
+            slot = dateValueAt(lines_, i);
+        return *slot;
+    }
+
+private:
+    const QList<QByteArray> &lines_;
+    mutable std::vector<std::optional<std::optional<DateValue>>> known_;
+};
+
 // ---- mails ----
 
 // A mail header block: [first, last] and the empty lines after it.
@@ -200,7 +220,7 @@ struct Block {
     bool transcript = false;
 };
 
-QList<Block> headerBlocks(const QList<QByteArray> &lines)
+QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &dateValues)
 {
     QList<Block> blocks;
     qsizetype i = 0;
@@ -215,7 +235,7 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines)
         while (i < lines.size()) {
             const QByteArray &line = lines.at(i);
             if (isFieldLine(line)) {
-                dated = dated || dateValueAt(lines, i).has_value();
+                dated = dated || dateValues.at(i).has_value();
                 if (isKeyAlone(line) && i + 1 < lines.size() && !lines.at(i + 1).isEmpty() &&
                     !isFieldLine(lines.at(i + 1)) && !isUtterance(lines.at(i + 1)))
                     ++i; // its value on the next line
@@ -380,8 +400,41 @@ bool describeDate(const QList<DateValue> &values, joining::MailHeader &h, QStrin
     return true;
 }
 
+// Where the date line can stand, counted back from the last header line (the same
+// place in every mail, as every start line leaves headers of one length after it):
+// for each distance e, the largest distance up to e at which every mail holds a date
+// (any, and one whose key is a known date key), or -1. A start line whose header
+// reaches back c lines takes its date line from the entry c - 1, so trying every
+// start line costs no more than reading the header once.
+struct DatePlaces {
+    QList<qsizetype> any;
+    QList<qsizetype> keyed;
+};
+
+DatePlaces datePlaces(const QList<QByteArray> &lines, const QList<Block> &mails, const DateValues &dateValues)
+{
+    qsizetype reach = std::numeric_limits<qsizetype>::max();
+    for (const Block &b : mails)
+        reach = std::min(reach, b.last - b.first + 1);
+    DatePlaces places;
+    qsizetype any = -1, keyed = -1;
+    for (qsizetype e = 0; e < reach; ++e) {
+        const bool all = std::all_of(mails.begin(), mails.end(),
+                                     [&](const Block &b) { return dateValues.at(b.last - e).has_value(); });
+        if (all) {
+            any = e;
+            if (isDateKey(keyOf(lines.at(mails.first().last - e))))
+                keyed = e;
+        }
+        places.any.append(any);
+        places.keyed.append(keyed);
+    }
+    return places;
+}
+
 // The description when the mails start at the lines starts (one per transcript mail).
-Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts)
+Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, const QList<qsizetype> &starts,
+                     const DateValues &dateValues, const DatePlaces &places)
 {
     Attempt a;
     joining::MailHeader &h = a.header;
@@ -397,27 +450,23 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
             return a;
         }
     }
+    // The first line after the start that holds a date in every mail, or the first
+    // such line whose key is a known date key.
     std::optional<qsizetype> dateAt; // offset from the start
-    QList<DateValue> dates;
-    for (qsizetype off = 1; off <= count; ++off) {
-        const QByteArray &line0 = lines.at(starts.first() + off);
-        QList<std::optional<DateValue>> values;
-        for (qsizetype k = 0; k < mails.size(); ++k)
-            values.append(dateValueAt(lines, starts.at(k) + off));
-        const bool allDates = std::all_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); });
-        if (allDates &&
-            (!dateAt || (!isDateKey(keyOf(lines.at(starts.first() + *dateAt))) && isDateKey(keyOf(line0))))) {
-            dateAt = off;
-            dates.clear();
-            for (const auto &v : values)
-                dates.append(*v);
-        }
+    if (count > 0) {
+        const qsizetype keyed = places.keyed.at(count - 1);
+        const qsizetype e = keyed >= 0 ? keyed : places.any.at(count - 1);
+        if (e >= 0)
+            dateAt = count - e;
     }
     if (!dateAt) {
         a.missing = QStringLiteral("no header line after ") + quoted(h.HeaderLines.first()) +
                     QStringLiteral(" holds a date in every transcript mail");
         return a;
     }
+    QList<DateValue> dates;
+    for (qsizetype k = 0; k < mails.size(); ++k)
+        dates.append(*dateValues.at(starts.at(k) + *dateAt));
     h.DateKey = keyOf(lines.at(starts.first() + *dateAt));
     if (!describeDate(dates, h, a.missing))
         return a;
@@ -475,46 +524,74 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
 
 } // namespace
 
-Description describeHeader(const QList<QByteArray> &lines)
+namespace {
+
+// A mail header's shape: its keys in order (a folded or value line as "~") and the
+// empty lines after it.
+QByteArray headerShape(const QList<QByteArray> &lines, const Block &b)
+{
+    QByteArray shape;
+    for (qsizetype j = b.first; j <= b.last; ++j)
+        shape += (isFieldLine(lines.at(j)) ? keyOf(lines.at(j)) : QByteArray("~")) + '\n';
+    return shape + QByteArray::number(b.blanksAfter);
+}
+
+// How an outlier's header differs from the majority's (of which typical is one).
+QString howItDiffers(const QList<QByteArray> &lines, const Block &outlier, const Block &typical)
+{
+    const qsizetype n = outlier.last - outlier.first + 1;
+    const qsizetype m = typical.last - typical.first + 1;
+    if (n != m)
+        return QStringLiteral("its header has %1 lines where the others have %2").arg(n).arg(m);
+    for (qsizetype j = 0; j < n; ++j) {
+        const QByteArray &a = lines.at(outlier.first + j);
+        const QByteArray &b = lines.at(typical.first + j);
+        if (keyOf(a) != keyOf(b))
+            return QStringLiteral("its header has ") + quoted(a) + QStringLiteral(" where the others have ") +
+                   quoted(keyOf(b));
+    }
+    return QStringLiteral("it is followed by %1 empty lines where the others have %2")
+        .arg(outlier.blanksAfter)
+        .arg(typical.blanksAfter);
+}
+
+// The description from the transcript mails, the outliers (transcript mails left out)
+// each to be reported by stage A to B under it.
+Description describeMails(const QList<QByteArray> &lines, const DateValues &dateValues, const QList<Block> &mails,
+                          const QList<Block> &outliers, const QHash<QByteArray, int> &occurrences)
 {
     Description d;
-    QList<Block> mails;
-    for (const Block &b : headerBlocks(lines)) {
-        if (b.transcript)
-            mails.append(b);
-        else
-            ++d.others;
-    }
     d.mails = static_cast<int>(mails.size());
-    if (mails.isEmpty()) {
-        d.missing = QStringLiteral("no transcript mail: no mail header with a date followed by lines ending "
-                                   "with <br>");
-        return d;
-    }
-
     // A start line is a line of the first mail's header that every transcript mail's
-    // header holds once, that stands nowhere else in the file, and that is no date.
-    QHash<QByteArray, int> occurrences;
-    for (const QByteArray &line : lines)
-        ++occurrences[line];
+    // header holds once, that stands nowhere else in the file but in the outliers'
+    // headers, and that is no date.
+    QHash<QByteArrayView, int> inOutliers;
+    for (const Block &b : outliers) {
+        for (qsizetype j = b.first; j <= b.last; ++j)
+            ++inOutliers[QByteArrayView(lines.at(j))];
+    }
     struct Candidate {
         QList<qsizetype> starts;
         bool digits;
     };
     QList<Candidate> candidates;
+    // Where each line first stands in each mail's header.
+    QList<QHash<QByteArrayView, qsizetype>> firstAt(mails.size());
+    for (qsizetype k = 0; k < mails.size(); ++k) {
+        for (qsizetype j = mails.at(k).last; j >= mails.at(k).first; --j)
+            firstAt[k].insert(QByteArrayView(lines.at(j)), j); // the earliest is inserted last
+    }
     const Block &b0 = mails.first();
     for (qsizetype i = b0.first; i < b0.last; ++i) {
         const QByteArray &line = lines.at(i);
-        if (!isFieldLine(line) || occurrences.value(line) != mails.size() || dateValueAt(lines, i))
+        if (!isFieldLine(line) || occurrences.value(line) != mails.size() + inOutliers.value(QByteArrayView(line)) ||
+            dateValues.at(i))
             continue;
         Candidate c;
-        for (const Block &b : mails) {
-            for (qsizetype j = b.first; j <= b.last; ++j) {
-                if (lines.at(j) == line) {
-                    c.starts.append(j);
-                    break;
-                }
-            }
+        for (qsizetype k = 0; k < mails.size(); ++k) {
+            const auto found = firstAt.at(k).constFind(QByteArrayView(line));
+            if (found != firstAt.at(k).constEnd())
+                c.starts.append(found.value());
         }
         if (c.starts.size() != mails.size())
             continue;
@@ -524,21 +601,101 @@ Description describeHeader(const QList<QByteArray> &lines)
     // A line without digits is the likelier one to stay the same in later mails.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return !a.digits && b.digits; });
+    const DatePlaces places = datePlaces(lines, mails, dateValues);
     if (candidates.isEmpty()) {
         d.missing = QStringLiteral("no header line is the same in every transcript mail and found nowhere else "
                                    "in the file, to start each mail");
         return d;
     }
     for (const Candidate &c : std::as_const(candidates)) {
-        const Attempt a = describeFrom(lines, mails, c.starts);
+        Attempt a = describeFrom(lines, mails, c.starts, dateValues, places);
+        // Each outlier must begin with the start line and be refused by stage A to B:
+        // one without it would be read as lines of the mail before, one whose header
+        // is taken would lend its header lines to its transcript.
+        QStringList leftOut;
+        for (const Block &o : outliers) {
+            if (!a.missing.isEmpty())
+                break;
+            const QString where = QStringLiteral("the mail at line ") + QString::number(o.first + 1);
+            qsizetype start = -1;
+            for (qsizetype j = o.first; j <= o.last && start < 0; ++j) {
+                if (lines.at(j) == a.header.HeaderLines.first())
+                    start = j;
+            }
+            const joining::HeaderMatch r =
+                start < 0 ? joining::HeaderMatch{} : joining::MatchMailHeader(a.header, lines, start);
+            if (start < 0 || r.fault == joining::HeaderMatch::Fault::None) {
+                a.missing = QStringLiteral("the description would misread ") + where + QStringLiteral(", ") +
+                            howItDiffers(lines, o, mails.first());
+                break;
+            }
+            leftOut.append(where + QStringLiteral(": ") + howItDiffers(lines, o, mails.first()) +
+                           QStringLiteral("; stage A to B reports it: ") + joining::HeaderMatchProblem(a.header, r));
+        }
         if (a.missing.isEmpty()) {
             // What an earlier start line lacked no longer matters.
             d.missing.clear();
             d.mh = joining::MailHeaderText(a.header);
+            d.leftOut = leftOut;
             return d;
         }
         if (d.missing.isEmpty())
             d.missing = a.missing;
+    }
+    return d;
+}
+
+} // namespace
+
+Description describeHeader(const QList<QByteArray> &lines)
+{
+    const DateValues dateValues(lines);
+    QList<Block> mails;
+    int others = 0;
+    for (const Block &b : headerBlocks(lines, dateValues)) {
+        if (b.transcript)
+            mails.append(b);
+        else
+            ++others;
+    }
+    if (mails.isEmpty()) {
+        Description d;
+        d.others = others;
+        d.missing = QStringLiteral("no transcript mail: no mail header with a date followed by lines ending "
+                                   "with <br>");
+        return d;
+    }
+    QHash<QByteArray, int> occurrences;
+    for (const QByteArray &line : lines)
+        ++occurrences[line];
+
+    Description d = describeMails(lines, dateValues, mails, {}, occurrences);
+    d.others = others;
+    if (!d.mh.isEmpty())
+        return d;
+
+    // The mails of the shape the clear majority shares, the others left out.
+    QHash<QByteArray, QList<Block>> byShape;
+    QList<QByteArray> shapes; // in order of first appearance
+    for (const Block &b : std::as_const(mails)) {
+        const QByteArray shape = headerShape(lines, b);
+        if (!byShape.contains(shape))
+            shapes.append(shape);
+        byShape[shape].append(b);
+    }
+    for (const QByteArray &shape : std::as_const(shapes)) {
+        const QList<Block> &majority = byShape.value(shape);
+        if (majority.size() < 2 || majority.size() == mails.size() || majority.size() * 3 < mails.size() * 2)
+            continue;
+        QList<Block> outliers;
+        for (const Block &b : std::as_const(mails)) {
+            if (headerShape(lines, b) != shape)
+                outliers.append(b);
+        }
+        Description fromMajority = describeMails(lines, dateValues, majority, outliers, occurrences);
+        fromMajority.others = others;
+        if (!fromMajority.mh.isEmpty())
+            return fromMajority;
     }
     return d;
 }

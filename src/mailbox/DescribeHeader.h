@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace mailbox {
 
@@ -25,6 +26,9 @@ struct Description {
     QString missing; // else what the file does not show
     int mails = 0;   // transcript mails the description was found from
     int others = 0;  // other mails passed over
+    // Transcript mails left out of a description found from the others: "the mail at
+    // line N: " why, and what stage A to B reports for it under the description.
+    QStringList leftOut;
 };
 
 Description describeHeader(const QList<QByteArray> &lines);

@@ -3,10 +3,14 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "joining/FileFormats.h"
+#include "joining/MailHeader.h"
+#include "mailbox/ImportedMails.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -14,6 +18,7 @@ namespace mailbox {
 
 const QString kImportedMailsFile = QStringLiteral("Zorvik_ImportedMails.txt");
 const QString kImportPrefix = QStringLiteral("A-mail-");
+const QString kImportJournalFile = QStringLiteral("Zorvik_ImportJournal.txt");
 
 namespace {
 
@@ -43,16 +48,60 @@ QString nextImportName(const QString &dataDir)
     return kImportPrefix + QStringLiteral("%1.txt").arg(last + 1, 6, 10, QLatin1Char('0'));
 }
 
-QSet<QByteArray> rememberedMails(const QString &path)
+ImportedMails rememberedMails(const QString &path)
 {
-    QSet<QByteArray> known;
     if (!textfile::exists(path))
-        return known;
-    for (const QByteArray &line : textfile::splitLines(textfile::readAll(path))) {
-        if (!line.isEmpty())
-            known.insert(line);
+        return {};
+    return ImportedMails::parse(textfile::readAll(path));
+}
+
+QString quoted(const QByteArray &line)
+{
+    return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
+}
+
+QString stamp(const joining::MailDateTime &when)
+{
+    return when.date.toString(Qt::ISODate) + QLatin1Char(' ') + when.time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// What stage A to B would make of the saved mail, when that is not this one mail
+// with its own date; empty when it reads right.
+QString misreading(const Message &message, const joining::MailHeader &header, const QByteArray &saved)
+{
+    const QList<QByteArray> lines = textfile::splitLines(saved);
+    const joining::HeaderMatch reading = joining::MatchMailHeader(header, lines, 0);
+    if (reading.fault != joining::HeaderMatch::Fault::None)
+        return joining::HeaderMatchProblem(header, reading);
+    const QByteArray &startLine = header.HeaderLines.at(0);
+    const qsizetype bodyStart = 1 + reading.linesRead;
+    for (qsizetype i = bodyStart; i < lines.size(); ++i) {
+        if (lines.at(i) == startLine)
+            return QStringLiteral("line %1 of its text equals the mail start line %2, so it would be taken for "
+                                  "the start of another mail")
+                .arg(i - bodyStart + 1)
+                .arg(quoted(startLine));
     }
-    return known;
+    // The date stage A takes from the Date field must be the one the field means.
+    const std::optional<joining::MailDateTime> written = message.writtenDate();
+    const bool fromDateField =
+        std::any_of(header.HeaderLines.cbegin() + 1, header.HeaderLines.cend(), [&](const QByteArray &l) {
+            return joining::IsDateLine(header, l) && l.left(l.indexOf(':')).compare("Date", Qt::CaseInsensitive) == 0;
+        });
+    if (fromDateField && written && (reading.when.date != written->date || reading.when.time != written->time))
+        return QStringLiteral("the description reads its date as %1, but its Date field says %2")
+            .arg(stamp(reading.when), stamp(*written));
+    return QString();
+}
+
+// Adds the entries (as ImportedMails::entry writes them) that the list of imported
+// mails does not hold yet.
+void rememberMails(const QString &rememberedPath, const QByteArray &entries)
+{
+    const QByteArray remembered = textfile::exists(rememberedPath) ? textfile::readAll(rememberedPath) : QByteArray();
+    const QByteArray added = ImportedMails::missing(remembered, entries);
+    if (!added.isEmpty())
+        textfile::replaceFile(rememberedPath, ImportedMails::appended(remembered, added));
 }
 
 // What the source records once the import is kept. When that fails, the mails
@@ -72,7 +121,24 @@ ImportResult keep(const MailSource &source, ImportResult result)
 
 } // namespace
 
-QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem)
+void completeInterruptedImport(const QString &dataDir)
+{
+    const QDir data(dataDir);
+    const QString journalPath = data.filePath(kImportJournalFile);
+    if (!textfile::exists(journalPath))
+        return;
+    const QByteArray journal = textfile::readAll(journalPath);
+    // The journal's first line is the A file's name, the others the entries of the
+    // mails in it.
+    const qsizetype nameEnd = journal.indexOf(CRLF);
+    const QString aFile = cp1250::toUnicode(nameEnd < 0 ? journal : journal.left(nameEnd));
+    if (!aFile.isEmpty() && !aFile.contains(QLatin1Char('/')) && textfile::isFile(data.filePath(aFile)))
+        rememberMails(data.filePath(kImportedMailsFile), nameEnd < 0 ? QByteArray() : journal.mid(nameEnd + 2));
+    textfile::removeFile(journalPath);
+}
+
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem,
+                     qsizetype *undecodable)
 {
     QByteArray out = header.HeaderLines.at(0) + CRLF;
     for (int j = 1; j < header.HeaderCount; ++j) {
@@ -81,18 +147,22 @@ QByteArray savedMail(const Message &message, const joining::MailHeader &header, 
         std::optional<QByteArray> value;
         if (colon > 0)
             value = message.field(line.left(colon));
+        if (!value && colon > 0 && joining::IsDateLine(header, line)) {
+            // The description's own line would send stage A to the next line for the date.
+            problem = QStringLiteral("the mail has no ") + cp1250::toUnicode(line.left(colon)) +
+                      QStringLiteral(" field, which its date is read from");
+            return QByteArray();
+        }
         // The description's spelling of the name, so that its line still begins the field
         // (mail header names are not case-sensitive).
         out += (value ? line.left(colon) + ": " + *value : line) + CRLF;
     }
-    const std::optional<QByteArray> text = message.text(problem);
+    const std::optional<QByteArray> text = message.text(problem, undecodable);
     if (!text)
         return QByteArray();
-    // The header as stage A to B will read it (a date may stand on the line after its key).
-    const qsizetype firstLineEnd = text->indexOf(CRLF);
-    const QList<QByteArray> head = textfile::splitLines(out + text->left(firstLineEnd < 0 ? 0 : firstLineEnd + 2));
-    problem = joining::HeaderMatchProblem(header, joining::MatchMailHeader(header, head, 0));
-    return problem.isEmpty() ? out + *text : QByteArray();
+    out += *text;
+    problem = misreading(message, header, out);
+    return problem.isEmpty() ? out : QByteArray();
 }
 
 QString ImportResult::summary(const QString &mailboxPath) const
@@ -112,6 +182,7 @@ QString ImportResult::report(const QString &mailboxPath) const
 {
     QStringList lines{summary(mailboxPath)};
     lines += problems;
+    lines += notes;
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -150,19 +221,27 @@ MailSource mailboxFile(const QString &path)
 }
 
 ImportResult importMails(const QString &mailboxPath, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress)
+                         const ProgressCallback &progress, const BeforeKeeping &beforeKeeping)
 {
-    return importMails(mailboxFile(mailboxPath), header, dataDir, progress);
+    return importMails(mailboxFile(mailboxPath), header, dataDir, progress, beforeKeeping);
 }
 
 ImportResult importMails(const MailSource &source, const joining::MailHeader &header, const QString &dataDir,
-                         const ProgressCallback &progress)
+                         const ProgressCallback &progress, const BeforeKeeping &beforeKeeping)
 {
     const QString &mailboxPath = source.name;
     ImportResult result;
     const QDir data(dataDir);
     const QString rememberedPath = data.filePath(kImportedMailsFile);
-    QSet<QByteArray> known;
+    const QString journalPath = data.filePath(kImportJournalFile);
+    ImportedMails known;
+    try {
+        completeInterruptedImport(dataDir);
+    } catch (const textfile::FileFailure &failure) {
+        result.failure = QStringLiteral("Cannot complete the interrupted import in ") + journalPath +
+                         QStringLiteral(": ") + failure.description;
+        return result;
+    }
     try {
         known = rememberedMails(rememberedPath);
     } catch (const textfile::FileFailure &failure) {
@@ -172,33 +251,51 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
 
     const QString name = nextImportName(dataDir);
     std::optional<textfile::ReplacingFile> aFile;
-    QByteArray newIds;
+    QByteArray newEntries;
     const QByteArray &startLine = header.HeaderLines.at(0);
+    const auto where = [&](const Position &position) {
+        return mailboxPath + QStringLiteral(", ") + position.text() + QStringLiteral(": ");
+    };
     const auto visit = [&](const Message &message, const Position &position) {
         if (!isTranscriptMail(message, startLine))
             return true;
         const QByteArray id = message.identity();
-        if (known.contains(id)) {
+        const QByteArray digest = message.digest();
+        const ImportedMails::Seen seen = known.seen(id, digest);
+        if (seen == ImportedMails::Seen::Yes) {
             ++result.known;
             return true;
         }
+        if (seen == ImportedMails::Seen::No && id == digest) {
+            // Remembered by an earlier release under the digest it took then.
+            const QByteArray former = message.formerIdentity();
+            if (!former.isEmpty() && known.contains(former)) {
+                ++result.known;
+                return true;
+            }
+        }
         QString problem;
-        if (!message.damage().isEmpty())
-            problem = message.damage().join(QStringLiteral("; "));
-        QByteArray mail;
-        if (problem.isEmpty())
-            mail = savedMail(message, header, problem);
+        qsizetype undecodable = 0;
+        const QByteArray mail = savedMail(message, header, problem, &undecodable);
         if (!problem.isEmpty()) {
-            result.problems.append(mailboxPath + QStringLiteral(", ") + position.text() + QStringLiteral(": ") +
-                                   problem);
+            result.problems.append(where(position) + problem);
             return true;
         }
         if (!aFile)
             aFile.emplace(data.filePath(name));
         aFile->write(mail);
-        known.insert(id);
-        newIds += id + CRLF;
+        known.add(id, digest);
+        newEntries += ImportedMails::entry(id, digest);
         ++result.imported;
+        if (seen == ImportedMails::Seen::OtherUnderId)
+            result.notes.append(where(position) +
+                                QStringLiteral("imported, although a different mail with its "
+                                               "Message-ID <") +
+                                cp1250::toUnicode(id) + QStringLiteral("> was imported before"));
+        if (undecodable > 0)
+            result.notes.append(where(position) + QStringLiteral("imported; %1 byte(s) of its text that its charset "
+                                                                 "cannot decode written as &#65533;")
+                                                      .arg(undecodable));
         return true;
     };
 
@@ -214,6 +311,9 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
         }
         if (!aFile)
             return keep(source, result);
+        textfile::replaceFile(journalPath, cp1250::fromUnicode(name) + CRLF + newEntries);
+        if (beforeKeeping)
+            beforeKeeping(name);
         aFile->commit();
     } catch (const MailboxFailure &failure) {
         result.failure = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
@@ -223,23 +323,32 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
         result.failure =
             QStringLiteral("Cannot write ") + data.filePath(name) + QStringLiteral(": ") + failure.description;
         result.imported = 0;
+        if (textfile::exists(journalPath) && !textfile::isFile(data.filePath(name))) {
+            try {
+                textfile::removeFile(journalPath);
+            } catch (const textfile::FileFailure &) {
+            }
+        }
         return result;
     }
 
     try {
-        QByteArray remembered = textfile::exists(rememberedPath) ? textfile::readAll(rememberedPath) : QByteArray();
-        if (!remembered.isEmpty() && !remembered.endsWith(CRLF))
-            remembered += CRLF;
-        textfile::replaceFile(rememberedPath, remembered + newIds);
+        rememberMails(rememberedPath, newEntries);
     } catch (const textfile::FileFailure &failure) {
         // Without the list the mails would be imported again: keep nothing.
         try {
             textfile::removeFile(data.filePath(name));
+            textfile::removeFile(journalPath);
         } catch (const textfile::FileFailure &) {
         }
         result.failure = QStringLiteral("Cannot write ") + rememberedPath + QStringLiteral(": ") + failure.description;
         result.imported = 0;
         return result;
+    }
+    try {
+        textfile::removeFile(journalPath);
+    } catch (const textfile::FileFailure &) {
+        // Left, it only makes the next import check that these mails are listed.
     }
     result.aFile = name;
     return keep(source, result);

@@ -3,10 +3,12 @@
 #include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "joining/DataLock.h"
 #include "joining/MailHeader.h"
 #include "mailbox/DescribeHeader.h"
 #include "mailbox/ImapImport.h"
 #include "mailbox/Import.h"
+#include "mailbox/ImportAndJoin.h"
 #include "mailbox/MailboxPath.h"
 #include "mailbox/frmDescribe.h"
 #include "mailbox/frmMailSource.h"
@@ -44,7 +46,7 @@ ServerPassword passwordFor(Platform &platform, const mailbox::ImapAddress &addre
 
 } // namespace
 
-QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
+QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent)
 {
     frmMailSource window(
         QStringLiteral("Import Mails"),
@@ -63,18 +65,11 @@ QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
     });
     platform.showModal(window);
     if (window.result() != QDialog::Accepted)
-        return QString();
+        return QByteArray();
     const QString path = window.path();
     if (path.isEmpty())
-        return QString();
+        return QByteArray();
     mailbox::rememberMailbox(m.FilesDir, path, window.serverChosen() ? window.caFile() : QString());
-
-    joining::MailHeader header;
-    joining::LoadMailHeader(m, platform, header);
-    if (header.HeaderCount == 0) {
-        frame::ReportProblem(m, platform, QStringLiteral("Mail Header File Problem"), m.MHPath);
-        return QString();
-    }
 
     mailbox::ImapLogin login{QByteArray(), window.caFile()};
     std::optional<mailbox::ImapAddress> address;
@@ -85,36 +80,44 @@ QString ImportMails(Module1 &m, Platform &platform, QWidget *parent)
         if (address) {
             password = passwordFor(platform, *address, window.typedPassword());
             if (password.secret.isEmpty())
-                return QString(); // the password box was cancelled
+                return QByteArray(); // the password box was cancelled
             login.password = password.secret;
         }
     }
     const std::optional<mailbox::MailSource> source = mailbox::mailSource(path, login, QDir::currentPath(), problem);
     if (!source) {
         platform.messageBox(problem, Platform::Icon::Warning, Platform::Buttons::Ok);
-        return QString();
+        return QByteArray();
     }
 
+    // zorvik-join --mailbox may be importing from cron into the same directory.
+    auto lock = joining::LockForWindowRun(platform);
+    if (!lock)
+        return QByteArray();
     QProgressDialog progress(QStringLiteral("Importing mails from ") + path, QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(QStringLiteral("Import Mails"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const mailbox::ImportResult r =
-        mailbox::importMails(*source, header, QDir::currentPath(), [&progress](qint64 done, qint64 total) {
+    const mailbox::ImportForJoining r =
+        mailbox::importForJoining(m, platform, *source, [&progress](qint64 done, qint64 total) {
             if (total > 0)
                 progress.setValue(static_cast<int>(done * 1000 / total));
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         });
     progress.reset();
-    if (address && password.fresh && r.failure.isEmpty())
+    lock.reset(); // the joining window takes it again for its runs
+    if (r.headerProblem) {
+        frame::ReportProblem(m, platform, QStringLiteral("Mail Header File Problem"), m.MHPath);
+        return QByteArray();
+    }
+    if (address && password.fresh && r.import.failure.isEmpty())
         platform.storeSecret(address->account(), password.secret);
 
-    const QString report = r.report(path);
-    frame::WriteLog(m, platform, cp1250::fromUnicode(report));
-    const bool trouble = !r.failure.isEmpty() || !r.problems.isEmpty();
+    const QString report = r.import.report(path);
+    const bool trouble = !r.import.failure.isEmpty() || !r.import.problems.isEmpty();
     platform.messageBox(report, trouble ? Platform::Icon::Warning : Platform::Icon::Information, Platform::Buttons::Ok);
-    return r.aFile;
+    return r.import.failure.isEmpty() && !r.import.cancelled ? r.listText() : QByteArray();
 }
 
 void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent)

@@ -8,12 +8,14 @@
 class QWidget;
 
 // Asks for the mailbox or a mail server's folder (offering the remembered one),
-// imports its new transcript mails with a progress dialog that can cancel, reports
-// what happened in a message box and the log, and returns the new A file's name
-// (empty when none was made). A server's password is the one typed in the window,
-// else the keyring's, else asked for; one typed or asked for is kept in the keyring
-// once the server has taken it.
-QString ImportMails(Module1 &m, Platform &platform, QWidget *parent);
+// imports its new transcript mails with a progress dialog that can cancel, holding
+// the data directory's lock as a joining run does, reports what happened in a message
+// box and the log, and returns the joining window's list of the A files to join: the
+// new one and those earlier imports that an interrupted run left unjoined (empty when
+// there are none). A server's password is the one typed in the window, else the
+// keyring's, else asked for; one typed or asked for is kept in the keyring once the
+// server has taken it.
+QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent);
 
 // Asks for a saved mail file or a mailbox (whose first transcript mail is read),
 // shows the proposed description beside the mail, and on OK stores it at MHPath,

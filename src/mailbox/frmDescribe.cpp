@@ -34,11 +34,14 @@ frmDescribe::frmDescribe(const QString &source, const QList<QByteArray> &mailLin
     const bool found = !proposal.mh.isEmpty();
     lblMsg = new QLabel(this);
     lblMsg->setWordWrap(true);
+    lblMsg->setTextFormat(Qt::PlainText); // header lines of the mail may hold markup
     lblMsg->setText(found ? QStringLiteral("Mail header description found from %1 transcript mail(s) of %2. "
                                            "OK stores it as the Mail Header (the previous one is kept as .bak).")
                                 .arg(proposal.mails)
                                 .arg(source)
                           : QStringLiteral("No description: ") + proposal.missing);
+    for (const QString &mail : proposal.leftOut)
+        lblMsg->setText(lblMsg->text() + QStringLiteral("\nLeft out ") + mail);
     txtMail = linesBox(mailLines, this);
     txtMH = linesBox(textfile::splitLines(proposal.mh), this);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

@@ -4,6 +4,7 @@
 #include "common/TextFile.h"
 #include "editor/frmFile.h"
 #include "editor/frmMain.h"
+#include "joining/DataLock.h"
 #include "joining/frmGetMail.h"
 #include "mailbox/MailboxPath.h"
 #include "mailbox/frmDescribe.h"
@@ -195,6 +196,54 @@ private Q_SLOTS:
         QCOMPARE(offered, mbox);
         QCOMPARE(platform_->modalWindows.size(), 3);
         QVERIFY(platform_->lastText().startsWith(S("No new mail in ") + mbox));
+    }
+
+    // The import takes the data directory's lock as the stages do: while another run
+    // (zorvik-join from cron) holds it, nothing is imported and the user is told who.
+    void importMailsWaitsForNoOtherRun()
+    {
+        for (const QString &name : {S("Zorvik_MH.zvt"), S("Zorvik_TH-czat.zvt"), S("Zorvik_TT.zvt")})
+            textfile::replaceFile(prog_ + S("/") + name, mailboxFixture(name));
+        start(QString());
+        joining::DataLock other;
+        QVERIFY(other.tryLock());
+        platform_->modalHandlers.enqueue(answerSource(S(ZORVIK_MAILBOX_DATA "/chat.mbox")));
+        w_->mnuFileImportMails->trigger();
+        QCOMPARE(platform_->messages.size(), 1);
+        QVERIFY2(platform_->lastText().startsWith(S("Another joining run is working in this data directory: process ") +
+                                                  QString::number(QCoreApplication::applicationPid())),
+                 qPrintable(platform_->lastText()));
+        QCOMPARE(platform_->modalWindows.size(), 1); // no joining window
+        QVERIFY(QDir(data_).entryList({S("A-mail-*"), S("Zorvik_Imported*")}, QDir::Files).isEmpty());
+    }
+
+    // An import whose joining was not finished (the joining window closed before the
+    // bear was clicked) is offered again with the next import, with or without new mail.
+    void unjoinedImportIsOfferedAgain()
+    {
+        for (const QString &name : {S("Zorvik_MH.zvt"), S("Zorvik_TH-czat.zvt"), S("Zorvik_TT.zvt")})
+            textfile::replaceFile(prog_ + S("/") + name, mailboxFixture(name));
+        start(QString());
+        const QString mbox = S(ZORVIK_MAILBOX_DATA "/chat.mbox");
+        QStringList listed;
+        for (int run = 0; run < 2; ++run) {
+            platform_->modalHandlers.enqueue(answerSource(mbox));
+            platform_->modalHandlers.enqueue([&](QWidget &window) {
+                auto *joining = qobject_cast<frmGetMail *>(&window);
+                listed.append(joining->txtA->toPlainText());
+                if (listed.size() == 2)
+                    clickBear(window);
+            });
+            w_->mnuFileImportMails->trigger();
+        }
+        QCOMPARE(listed, (QStringList{S("1 A-mail-000001.txt"), S("1 A-mail-000001.txt")}));
+        QVERIFY(platform_->lastText().startsWith(S("No new mail in ") + mbox));
+        QCOMPARE(m_->DocPath, S("czat-2005-01-03.html"));
+        // Joined now: a third import has nothing to offer.
+        platform_->modalHandlers.enqueue(answerSource(mbox));
+        const qsizetype windows = platform_->modalWindows.size();
+        w_->mnuFileImportMails->trigger();
+        QCOMPARE(platform_->modalWindows.size(), windows + 1);
     }
 
     void describeMailHeaderStoresTheProposal()

@@ -47,9 +47,12 @@ class TestFontDialog : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QStringList families = QFontDatabase::families();
-        QVERIFY(!families.isEmpty());
-        installedFace_ = families.first();
+        // A face as the dialog lists it: the font database names a family that two
+        // foundries make with the foundry's tag ("C059 [UKWN]" where the URW base
+        // fonts are installed), which is no face a font reports or the list shows.
+        const QStringList faces = frmFont::screenFaces(QFontDatabase::families());
+        QVERIFY(!faces.isEmpty());
+        installedFace_ = faces.first();
     }
 
     void init()

@@ -22,8 +22,9 @@ joining::MailHeader parsed(const QByteArray &text)
 }
 
 const QByteArray kEnglish("Date: 03214\r\n\r\nSubject: Transkrypt czatu\r\nDate:\r\nFrom:\r\n\r\n");
-const QByteArray kPolish("Data: 03214\r\nsty\r\nlut\r\nmar\r\nkwi\r\nmaj\r\ncze\r\nlip\r\nsie\r\nwrz\r\npa\xbc\r\nlis\r\n"
-                         "gru\r\n\r\nTemat: transkrypt czatu\r\nData:\r\nOd:\r\nDo:\r\n\r\n");
+const QByteArray
+    kPolish("Data: 03214\r\nsty\r\nlut\r\nmar\r\nkwi\r\nmaj\r\ncze\r\nlip\r\nsie\r\nwrz\r\npa\xbc\r\nlis\r\n"
+            "gru\r\n\r\nTemat: transkrypt czatu\r\nData:\r\nOd:\r\nDo:\r\n\r\n");
 
 } // namespace
 
@@ -36,7 +37,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("english, no months") << kEnglish;
         QTest::newRow("polish months, date on the next line") << kPolish;
-        QTest::newRow("blanks kept in header lines") << QByteArray("Date: 0321 4\r\n\r\nSubject:  x \r\n   \r\nDate:\r\n");
+        QTest::newRow("blanks kept in header lines")
+            << QByteArray("Date: 0321 4\r\n\r\nSubject:  x \r\n   \r\nDate:\r\n");
     }
     void descriptionRoundTrip()
     {
@@ -62,8 +64,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << int(K::EmptyLine1) << 0;
         QTest::newRow("no sequence") << QByteArray("Date:\r\n\r\nS\r\n") << int(K::MissingSequence) << 0;
         QTest::newRow("digit 5") << QByteArray("Date: 035\r\n\r\nS\r\n") << int(K::BadSequence) << 0;
-        QTest::newRow("eleven months") << QByteArray("D: 1\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n\r\nS\r\n")
-                                       << int(K::MonthCount) << 11;
+        QTest::newRow("eleven months")
+            << QByteArray("D: 1\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n\r\nS\r\n")
+            << int(K::MonthCount) << 11;
     }
     void descriptionRefused()
     {
@@ -86,14 +89,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QByteArray>("when");
         using F = HeaderMatch::Fault;
-        QTest::newRow("read") << kEnglish << QByteArray("Date: Mon, 14 Dec 2026 20:31:05 +0100\r\nFrom: x\r\n\r\nHi<br>\r\n")
+        QTest::newRow("read") << kEnglish
+                              << QByteArray("Date: Mon, 14 Dec 2026 20:31:05 +0100\r\nFrom: x\r\n\r\nHi<br>\r\n")
                               << int(F::None) << QString() << QByteArray("2026-12-14_20_31_05");
         QTest::newRow("date on its own line")
             << kPolish << QByteArray("Data:\r\nwt, 15 gru 2026 20:25:00\r\nOd: a\r\nDo: b\r\n\r\n") << int(F::None)
             << QString() << QByteArray("2026-12-15_20_25_00");
         QTest::newRow("other line") << kEnglish << QByteArray("Date: Mon, 14 Dec 2026 20:31:05\r\nTo: x\r\n\r\n")
                                     << int(F::LineMismatch)
-                                    << QStringLiteral("header line \"From:\" expected, \"To: x\" found") << QByteArray();
+                                    << QStringLiteral("header line \"From:\" expected, \"To: x\" found")
+                                    << QByteArray();
         QTest::newRow("mail ends") << kEnglish << QByteArray("Date: Mon, 14 Dec 2026 20:31:05") << int(F::LineMismatch)
                                    << QStringLiteral("the mail ends where its header line \"From:\" is expected")
                                    << QByteArray();
@@ -175,8 +180,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("by day") << QByteArray("2026-12-14_20_31_05") << false << 0 << "czat-2026-12-14.html";
         QTest::newRow("by day, _2") << QByteArray("2026-12-14_20_31_05") << false << 2 << "czat-2026-12-14_2.html";
-        QTest::newRow("by stamp") << QByteArray("2026-12-14_20_31_05") << true << 0
-                                  << "czat-2026-12-14_20_31_05.html";
+        QTest::newRow("by stamp") << QByteArray("2026-12-14_20_31_05") << true << 0 << "czat-2026-12-14_20_31_05.html";
     }
     void pageNames()
     {

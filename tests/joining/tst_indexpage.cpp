@@ -250,14 +250,15 @@ private Q_SLOTS:
             return;
         // The new page on top with its facts, the old one as it was recorded.
         const QList<QByteArray> lines = index().split('\n');
-        QCOMPARE(lines.at(7), QByteArray("<h2>2005-01</h2>\r"));
+        QCOMPARE(lines.at(7), QByteArray("<p><a href=\"search.html\">Search</a></p>\r"));
+        QCOMPARE(lines.at(8), QByteArray("<h2>2005-01</h2>\r"));
         const QByteArray size = QByteArray::number(QFileInfo(QStringLiteral("czat-2005-01-04.html")).size());
-        QVERIFY(lines.at(9).startsWith(
+        QVERIFY(lines.at(10).startsWith(
             "<li><a href=\"czat-2005-01-04.html\">2005-01-04</a> czat, 20:00:00, 2 lines<!-- zorvik-index 1 " + size +
             " "));
         QVERIFY(
-            lines.at(10).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
-        QCOMPARE(lines.size(), 15);
+            lines.at(11).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
+        QCOMPARE(lines.size(), 16);
     }
 
     void dateLineAndUtteranceCounts_data()
@@ -271,6 +272,35 @@ private Q_SLOTS:
             << crlfLines({"== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 20:15:07</font>  ==<br>"}) << 1
             << QByteArray();
         QTest::newRow("lone LF stays in the line") << QByteArray("a<br>\nb<br>\r\n") << 1 << QByteArray();
+        // A mailed line of the date line's shape is an utterance unless its day and time
+        // are digits where the stage writes digits.
+        QTest::newRow("markup as the time")
+            << crlfLines({"== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> <script></font> ==<br>"}) << 1
+            << QByteArray();
+        QTest::newRow("markup as the day")
+            << crlfLines({"== <font color=#0000ff><b>x</b>ab </font><font color=#ff00ff> 20:15:07</font> ==<br>"}) << 1
+            << QByteArray();
+        QTest::newRow("letters as the time")
+            << crlfLines({"== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 2O:l5:07</font> ==<br>"}) << 1
+            << QByteArray();
+        QTest::newRow("colon as the date's hyphen")
+            << crlfLines({"== <font color=#0000ff>2005:01:03 </font><font color=#ff00ff> 20:15:07</font> ==<br>"}) << 1
+            << QByteArray();
+    }
+
+    // A transcript mailed with markup where the date line has its time reaches the index
+    // as text, never as markup.
+    void mailTextNeverBecomesMarkupInTheIndex()
+    {
+        f.writeData(
+            QStringLiteral("czat-2005-01-03.html"),
+            crlfLines({"a<br>", "== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> <script></font> ==<br>",
+                       "== <font color=#0000ff><img src=x </font><font color=#ff00ff> 20:15:07</font> ==<br>",
+                       kDateLine}));
+        joining::WriteIndexPage(f.m, kToday);
+        const QByteArray text = index();
+        QVERIFY2(!text.contains("<script>") && !text.contains("<img"), text.constData());
+        QVERIFY(text.contains("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07, 3 lines<!-- "));
     }
     void dateLineAndUtteranceCounts()
     {

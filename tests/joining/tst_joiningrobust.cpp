@@ -222,6 +222,43 @@ private Q_SLOTS:
         file.close();
         QVERIFY(joining::DataLock().tryLock());
     }
+
+    // Something other than a lock file at the lock's name is no lock another run
+    // holds: the taker says what is there and neither waits for it nor removes it.
+    void oddThingAtTheLocksName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("directory") << QStringLiteral("directory")
+                                   << QStringLiteral(
+                                          "Zorvik-joining.lock in the data directory is a directory, not a lock file");
+        QTest::newRow("dangling symlink")
+            << QStringLiteral("dangling")
+            << QStringLiteral("Zorvik-joining.lock in the data directory is a symbolic link to nowhere, "
+                              "not a lock file");
+        QTest::newRow("symlink to a file")
+            << QStringLiteral("symlink")
+            << QStringLiteral("Zorvik-joining.lock in the data directory is a symbolic link, not a lock file");
+    }
+    void oddThingAtTheLocksName()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        const QString name = QLatin1String(joining::kLockFileName);
+        if (kind == QStringLiteral("directory")) {
+            QVERIFY(QDir().mkdir(name));
+        } else {
+            if (kind == QStringLiteral("symlink"))
+                f.writeData(QStringLiteral("target"), QByteArray());
+            QVERIFY(QFile::link(QStringLiteral("target"), name));
+        }
+        joining::DataLock lock;
+        QVERIFY(!lock.tryLock());
+        QVERIFY(!lock.heldByAnother());
+        QCOMPARE(lock.problem(), problem);
+        QVERIFY(!lock.lock()); // at once, not for ever
+        QVERIFY(QFileInfo(name).isSymLink() || QFileInfo(name).isDir());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJoiningRobust)

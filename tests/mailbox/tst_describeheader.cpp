@@ -118,6 +118,82 @@ private Q_SLOTS:
             << QStringLiteral("no header line is the same in every transcript mail and found nowhere else in the "
                               "file, to start each mail");
     }
+    // One mail unlike the others among many: the description is found from the clear
+    // majority (two thirds, and at least two), the mail left out is named with its line
+    // and why, and stage A to B reports it under the description, never misreads it.
+    void outliersAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("leftOut");
+        const auto mail = [](const char *time, std::initializer_list<const char *> extra = {}, bool withTo = true) {
+            QList<QByteArray> lines{"Subject: chat transcript", QByteArray("Date: Mon, 3 Jan 2005 ") + time + " +0100",
+                                    "From: chat@example.pl"};
+            for (const char *line : extra)
+                lines.append(line);
+            if (withTo)
+                lines.append("To: operator@example.pl");
+            lines += {QByteArray(), QByteArray("anna: at ") + time + "<br>", "piotr: hi<br>"};
+            return lines.join("\r\n") + "\r\n";
+        };
+        QTest::newRow("one with an extra header line")
+            << mail("20:00:00") + mail("20:10:00") + mail("20:20:00", {"X-Spam: yes"}) + mail("20:30:00")
+            << QStringList{QStringLiteral("the mail at line 15: its header has 5 lines where the others have 4; stage "
+                                          "A to B reports it: ")};
+        QTest::newRow("one lacking a header line")
+            << mail("20:00:00") + mail("20:10:00", {}, false) + mail("20:20:00") + mail("20:30:00")
+            << QStringList{QStringLiteral("the mail at line 8: its header has 3 lines where the others have 4; stage "
+                                          "A to B reports it: ")};
+        QTest::newRow("two of seven")
+            << mail("20:00:00", {"X-Spam: yes"}) + mail("20:10:00") + mail("20:20:00", {"X-Spam: no"}) +
+                   mail("20:30:00") + mail("20:40:00") + mail("20:50:00") + mail("20:55:00")
+            << QStringList{QStringLiteral("the mail at line 1: its header has 5 lines where the others have 4; stage "
+                                          "A to B reports it: "),
+                           QStringLiteral("the mail at line 16: its header has 5 lines where the others have 4; "
+                                          "stage A to B reports it: ")};
+    }
+    void outliersAreLeftOut()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, leftOut);
+        const Description d = describeHeader(textfile::splitLines(saved));
+        QCOMPARE(d.missing, QString());
+        QCOMPARE(d.mh, crlfLines({"Date: 03214", "", "Subject: chat transcript", "Date:", "From:", "To:", ""}));
+        QCOMPARE(d.leftOut.size(), leftOut.size());
+        for (qsizetype i = 0; i < leftOut.size(); ++i)
+            QVERIFY2(d.leftOut.at(i).startsWith(leftOut.at(i)) && d.leftOut.at(i).size() > leftOut.at(i).size(),
+                     qPrintable(d.leftOut.at(i)));
+        // Stage A to B under it reports the first mail left out (where it ends the A
+        // file, as a header that does not match always does) and reads every mail
+        // before it right.
+        f.writeFixed(QStringLiteral("Zorvik_MH.zvt"), d.mh);
+        f.writeData(QStringLiteral("A-noisy.txt"), saved);
+        joining::StageIO io;
+        io.text = "1 A-noisy.txt\r\n";
+        joining::RunA(f.m, *f.platform, io);
+        QVERIFY2(io.text.contains("\r\n=! Line ? "), io.text.constData());
+        QCOMPARE(d.mails + leftOut.size(), int(saved.count("Subject: ")));
+        for (const QString &piece : f.dataFiles(QStringLiteral("B-*"))) {
+            const QByteArray text = f.readData(piece);
+            QVERIFY2(!text.contains("X-Spam") && !text.contains("To: ") && !text.contains("Subject"), text.constData());
+        }
+    }
+
+    // Without a clear majority the file is refused, as before.
+    void noClearMajorityIsRefused()
+    {
+        const auto mail = [](const char *time, const char *extra) {
+            return crlfLines({"Subject: chat transcript"}) + "Date: Mon, 3 Jan 2005 " + time + " +0100\r\n" + extra +
+                   "\r\n\r\nanna: hi<br>\r\n";
+        };
+        const Description d =
+            describeHeader(textfile::splitLines(mail("20:00:00", "To: me") + mail("20:10:00", "To: me") +
+                                                mail("20:20:00", "Cc: you") + mail("20:30:00", "Cc: you")));
+        QCOMPARE(d.mh, QByteArray());
+        QVERIFY(d.leftOut.isEmpty());
+        QCOMPARE(d.missing, QStringLiteral("the headers of the transcript mails differ: \"To: me\" in one mail, "
+                                           "\"Cc: you\" in another"));
+    }
+
     void saysWhatIsMissing()
     {
         QFETCH(QByteArray, saved);

@@ -109,10 +109,16 @@ private Q_SLOTS:
         QCOMPARE(r.summary(mailbox),
                  QStringLiteral("4 new mails from ") + mailbox + QStringLiteral(" in A-mail-000001.txt"));
         QCOMPARE(textfile::readAll(inData(r.aFile)), fixture(QStringLiteral("A-mail-expected.txt")));
+        // Each Message-ID with the digest of its mail on the next line; the mail without
+        // one by its digest alone.
         const QList<QByteArray> remembered = textfile::splitLines(textfile::readAll(inData(kImportedMailsFile)));
-        QCOMPARE(remembered.size(), 4);
-        QCOMPARE(remembered.mid(0, 3), (QList<QByteArray>{"t1@example.pl", "t2@example.pl", "t3@example.pl"}));
-        QVERIFY(remembered.at(3).startsWith("sha256:")); // the mail without a Message-ID
+        QCOMPARE(remembered.size(), 7);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(remembered.at(2 * i), "t" + QByteArray::number(i + 1) + "@example.pl");
+            QVERIFY(remembered.at(2 * i + 1).startsWith("\tsha256:"));
+            QCOMPARE(remembered.at(2 * i + 1).size(), 1 + 7 + 64);
+        }
+        QVERIFY(remembered.at(6).startsWith("sha256:"));
     }
 
     void aSecondRunImportsNothing()

@@ -209,7 +209,9 @@ private Q_SLOTS:
         const QByteArray first = readData("index.html");
         QVERIFY(first.contains("\r\n<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, "));
         QVERIFY(!first.contains("czat-2005-01-03_1.html"));
-        QCOMPARE(dataFiles("*.html").size(), 2);
+        // The page, the index and the search page beside it.
+        QCOMPARE(dataFiles("*.html"), (QStringList{QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html"),
+                                                   QStringLiteral("search.html")}));
 
         QCOMPARE(join({}).exitCode, 0);
         const QByteArray second = readData("index.html");
@@ -332,6 +334,74 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("No new mail in %1\n").arg(mailbox).toUtf8());
         QCOMPARE(r.err, QString());
         QCOMPARE(dataFiles("*"), before);
+    }
+
+    // Mail services send the transcript as a whole html document: only its body's
+    // content is imported, so two mails overlapping by 10 of their 20 lines make one page.
+    void wrappedHtmlMailsMakeOnePage()
+    {
+        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
+            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), mailboxFixture(name));
+        QFile::remove(inData(QStringLiteral("A-chat.txt")));
+        const auto mail = [](const QByteArray &id, const QByteArray &time, int first) {
+            QByteArray lines;
+            for (int i = first; i < first + 20; ++i)
+                lines += "<b>anna:</b> line " + QByteArray::number(i) + "<br>\n";
+            return "From czat@example.pl Tue Jan  4 20:00:00 2005\nMessage-ID: <" + id +
+                   ">\nSubject: chat transcript\nDate: Tue, 4 Jan 2005 " + time +
+                   " +0100\nFrom: Chat Server <czat@example.pl>\nMIME-Version: 1.0\n"
+                   "Content-Type: text/html; charset=utf-8\n\n"
+                   "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Czat</title></head>\n"
+                   "<BODY style=\"font-family: sans-serif\">" +
+                   lines + "</body>\n</html>\n\n";
+        };
+        const QString mbox = QDir(root_->path()).filePath(QStringLiteral("wrapped.mbox"));
+        textfile::replaceFile(mbox, mail("w1@example.pl", "20:00:00", 1) + mail("w2@example.pl", "20:10:00", 11));
+        const Result r = join({QStringLiteral("--mailbox"), mbox});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.endsWith(QStringLiteral("message: A: 1 -> 2, B: 2 -> 1\n")), qPrintable(r.err));
+        QCOMPARE(dataFiles("*.html"), QStringList{QStringLiteral("czat-2005-01-04.html")});
+        const QByteArray page = readData("czat-2005-01-04.html");
+        for (int i = 1; i <= 30; ++i)
+            QCOMPARE(page.count("<b>anna:</b> line " + QByteArray::number(i) + "<br>\r\n"), 1);
+        QVERIFY(!page.contains("<title>Czat"));
+    }
+
+    // The lines about passed-over mails quote the mail (its Date line) and the
+    // Maildir's file names: control characters reach the terminal as \xHH.
+    void passedOverMailsAreEscaped_data()
+    {
+        QTest::addColumn<QString>("where"); // "mbox" or "maildir"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a Date line") << QStringLiteral("mbox")
+                                     << QStringLiteral("the date in \"Date: Tue, 4 Jan 2005 \\x1b[2J20:00:00 "
+                                                       "+0100\" does not read");
+        QTest::newRow("a Maildir file name")
+            << QStringLiteral("maildir")
+            << QStringLiteral("message 1 (new/1\\x1b]0;owned\\x07): the message cannot be parsed (no header at its "
+                              "start)");
+    }
+    void passedOverMailsAreEscaped()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        textfile::replaceFile(QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt")), mailboxFixture("Zorvik_MH.zvt"));
+        QString mailbox = QDir(root_->path()).filePath(QStringLiteral("box"));
+        if (where == QStringLiteral("mbox")) {
+            mailbox += QStringLiteral(".mbox");
+            textfile::replaceFile(mailbox, "From czat@example.pl Tue Jan  4 20:00:00 2005\nSubject: chat transcript\n"
+                                           "Date: Tue, 4 Jan 2005 \x1b[2J20:00:00 +0100\nFrom: Chat Server\n\n"
+                                           "anna: hi<br>\n");
+        } else {
+            QDir(mailbox).mkpath(QStringLiteral("new"));
+            textfile::replaceFile(mailbox + QStringLiteral("/new/1\x1b]0;owned\x07"), "no header here\n");
+        }
+        const Result r = join({QStringLiteral("--mailbox"), mailbox});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("zorvik-join: ") + mailbox + QStringLiteral(", ")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1Char('\x1b')));
+        QVERIFY(!r.err.contains(QLatin1Char('\x07')));
     }
 
     void unreadableMailbox()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -48,6 +49,30 @@ QByteArray mailFile(int day)
             out += "user" + QByteArray::number(line % 7) + ": day " + QByteArray::number(day) + " line " +
                    QByteArray::number(line) + "<br>\r\n";
         out += "</body>\r\n";
+    }
+    return out;
+}
+
+// The same chat as mailFile(day) for days first to last, as a mail program delivers
+// it into an mbox file (LF line ends, each message with its own Message-ID).
+QByteArray mbox(int first, int last)
+{
+    QByteArray out;
+    for (int day = first; day <= last; ++day) {
+        for (int mail = 0; mail < kMailsPerDay; ++mail) {
+            const QByteArray minute = QByteArray::number(mail * 5).rightJustified(2, '0');
+            out += "From czat@example.pl Mon Jan  " + QByteArray::number(day) + " 20:" + minute + ":09 2005\n";
+            out += "Message-ID: <d" + QByteArray::number(day) + "m" + QByteArray::number(mail) + "@example.pl>\n";
+            out += "Subject: chat transcript\n";
+            out += "Date: Mon, " + QByteArray::number(day) + " Jan 2005 20:" + minute + ":00 +0100\n";
+            out += "From: chat server <czat@example.pl>\n";
+            out += "Content-Type: text/html; charset=us-ascii\n\n";
+            const int from = mail * kNewLinesPerMail;
+            for (int line = from; line < from + kLinesPerMail; ++line)
+                out += "user" + QByteArray::number(line % 7) + ": day " + QByteArray::number(day) + " line " +
+                       QByteArray::number(line) + "<br>\n";
+            out += "\n";
+        }
     }
     return out;
 }
@@ -225,6 +250,163 @@ private Q_SLOTS:
               "every file under its own name whole; nothing lost",
               kKillPoints, workUs / 1000, int(pieces.size()), pages.size(), beforeFiles, inA, inB, finished,
               unfinished);
+    }
+
+    // zorvik-join --mailbox killed at many points of an import and its joining: the
+    // rerun (with the same mailbox, or with one more day of mail in it) finishes what
+    // was interrupted and reaches the pages of runs that were never interrupted, and
+    // no mail comes into two A files.
+    void killedImportsLoseNothing_data()
+    {
+        QTest::addColumn<bool>("byStamp");
+        QTest::newRow("pages by day") << false;
+        QTest::newRow("pages by day and time") << true;
+    }
+    void killedImportsLoseNothing()
+    {
+        QFETCH(bool, byStamp);
+        const QString mailDir = root_->filePath(QStringLiteral("mail"));
+        QDir().mkpath(mailDir);
+        const QString first = QDir(mailDir).filePath(QStringLiteral("first.mbox"));
+        const QString more = QDir(mailDir).filePath(QStringLiteral("more.mbox"));
+        textfile::replaceFile(first, mbox(1, kDays));
+        textfile::replaceFile(more, mbox(1, kDays + 1));
+        QStringList naming;
+        if (byStamp)
+            naming.append(QStringLiteral("--stamp-names"));
+        const auto importing = [&](const QString &path) {
+            return naming + QStringList{QStringLiteral("--mailbox"), path};
+        };
+        const auto freshDir = [&] {
+            const QString dir = root_->filePath(QStringLiteral("import%1").arg(++dirs_));
+            QDir().mkpath(dir);
+            return dir;
+        };
+
+        // The pages of uninterrupted runs: the first mailbox, then the one with more.
+        const QString reference = freshDir();
+        qint64 workUs = 0;
+        {
+            QProcess process;
+            start(process, reference, importing(first));
+            waitForWork(process, reference);
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(process.waitForFinished(60000));
+            workUs = timer.nsecsElapsed() / 1000;
+            QCOMPARE(process.exitCode(), 0);
+        }
+        const Files pages = filesOf(reference, QStringLiteral("*.html"));
+        QCOMPARE(pages.size(), size_t(kDays));
+        QCOMPARE(run(reference, importing(more)), 0);
+        const Files morePages = filesOf(reference, QStringLiteral("*.html"));
+        QCOMPARE(morePages.size(), size_t(kDays + 1));
+        const int mails = kDays * kMailsPerDay;
+
+        int finished = 0, beforeAFile = 0, betweenAFileAndList = 0, afterImport = 0;
+        for (int k = 0; k < kKillPoints; ++k) {
+            const QString dir = freshDir();
+            QProcess process;
+            start(process, dir, importing(first));
+            waitForWork(process, dir);
+            QThread::usleep(static_cast<unsigned long>(workUs * k / kKillPoints));
+            if (process.state() == QProcess::Running)
+                ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(60000));
+            if (process.exitStatus() == QProcess::NormalExit) {
+                ++finished;
+            } else {
+                const bool aFile = !filesOf(dir, QStringLiteral("A-mail-*.txt")).empty();
+                const bool listed = QFile::exists(QDir(dir).filePath(QStringLiteral("Zorvik_ImportedMails.txt")));
+                !aFile ? ++beforeAFile : (listed ? ++afterImport : ++betweenAFileAndList);
+            }
+            for (const auto &[name, bytes] : filesOf(dir, QStringLiteral("*.html")))
+                QVERIFY2(pages.count(name) && pages.at(name) == bytes, qPrintable(name));
+
+            // The rerun, every other time with a day of new mail.
+            const bool withNewMail = k % 2 == 1;
+            QCOMPARE(run(dir, importing(withNewMail ? more : first)), 0);
+            QCOMPARE(filesOf(dir, QStringLiteral("*.html")), withNewMail ? morePages : pages);
+            QVERIFY(filesOf(dir, QStringLiteral("B-*")).empty());
+            QVERIFY(filesOf(dir, QStringLiteral("*.unfinished")).empty());
+            QVERIFY(filesOf(dir, QStringLiteral("Zorvik_Import*")).size() == 1); // the list alone
+            QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("Zorvik_JoinPending.txt"))));
+            // Each mail in one A file and listed once.
+            QByteArray imported;
+            for (const auto &[name, bytes] : filesOf(dir, QStringLiteral("A-mail-*.txt")))
+                imported += bytes;
+            QCOMPARE(int(imported.count("\r\nDate: Mon, ")), withNewMail ? mails + kMailsPerDay : mails);
+            QCOMPARE(int(textfile::splitLines(
+                             textfile::readAll(QDir(dir).filePath(QStringLiteral("Zorvik_ImportedMails.txt"))))
+                             .size()),
+                     withNewMail ? mails + kMailsPerDay : mails);
+            // A third run finds nothing to do.
+            QCOMPARE(run(dir, importing(more)), 0);
+            QCOMPARE(filesOf(dir, QStringLiteral("*.html")), morePages);
+            QDir(dir).removeRecursively();
+        }
+        qInfo("%d kill points over %lld ms of import and joining (%d mails, %zu pages): killed before the A file %d, "
+              "between the A file and the list of imported mails %d, after the import %d; finished before the kill "
+              "%d; every rerun reached the pages of uninterrupted runs, no mail imported twice, nothing lost",
+              kKillPoints, workUs / 1000, mails, pages.size(), beforeAFile, betweenAFileAndList, afterImport, finished);
+    }
+
+    // The same killed at each step that makes a file take its name (every rename: the
+    // import's journal, the A file, the list of imported mails, the record of files to
+    // join, each piece and each page), one run for each, with strace's fault
+    // injection, so that no such moment is left to chance.
+    void importKilledAtEveryRename()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed");
+        // A container without the right to trace refuses it.
+        if (QProcess::execute(QStringLiteral("strace"),
+                              {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+            QSKIP("strace cannot trace here");
+        const QString mailDir = root_->filePath(QStringLiteral("mail"));
+        QDir().mkpath(mailDir);
+        const QString path = QDir(mailDir).filePath(QStringLiteral("chat.mbox"));
+        textfile::replaceFile(path, mbox(1, kDays));
+        const QStringList importing{QStringLiteral("--mailbox"), path};
+        const QString reference = root_->filePath(QStringLiteral("reference"));
+        QDir().mkpath(reference);
+        QCOMPARE(run(reference, importing), 0);
+        const Files pages = filesOf(reference, QStringLiteral("*.html"));
+        QCOMPARE(pages.size(), size_t(kDays));
+
+        int renames = 0;
+        for (int n = 1;; ++n) {
+            const QString dir = root_->filePath(QStringLiteral("rename%1").arg(n));
+            QDir().mkpath(dir);
+            QProcess process;
+            process.setWorkingDirectory(dir);
+            process.start(QStringLiteral("strace"),
+                          QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                      QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                                      QStringLiteral("inject=rename,renameat,renameat2:signal=KILL:when=%1").arg(n),
+                                      QStringLiteral(ZORVIK_JOIN_EXE), QStringLiteral("--files"), files_} +
+                              importing);
+            QVERIFY(process.waitForFinished(60000));
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+                break; // the run has fewer renames than n
+            // strace ends itself by the signal that killed the run.
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            ++renames;
+            QCOMPARE(run(dir, importing), 0);
+            QCOMPARE(filesOf(dir, QStringLiteral("*.html")), pages);
+            QByteArray imported;
+            for (const auto &[name, bytes] : filesOf(dir, QStringLiteral("A-mail-*.txt")))
+                imported += bytes;
+            QVERIFY2(imported.count("\r\nDate: Mon, ") == kDays * kMailsPerDay, qPrintable(dir));
+            QCOMPARE(filesOf(dir, QStringLiteral("Zorvik_*.txt")).size(), size_t(1)); // the list of imported mails
+            QVERIFY(filesOf(dir, QStringLiteral("B-*")).empty());
+            QDir(dir).removeRecursively();
+            QVERIFY(n < 1000);
+        }
+        QVERIFY(renames > 3);
+        qInfo("killed at each of the %d renames of an import and its joining: every rerun reached the same pages, "
+              "no mail imported twice",
+              renames);
     }
 };
 
