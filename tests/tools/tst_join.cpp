@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::newRow("stray argument") << QStringList{QStringLiteral("A-chat.txt")}
                                         << QStringLiteral("unexpected argument: A-chat.txt");
         QTest::newRow("bad stage") << QStringList{QStringLiteral("--stage"), QStringLiteral("c")}
-                                   << QStringLiteral("--stage must be a, b or ab");
+                                   << QStringLiteral("--stage must be a, b, ab or none");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--list")}
                                        << QStringLiteral("Missing value after '--list'.");
         QTest::newRow("empty value") << QStringList{QStringLiteral("--list=")}
