@@ -22,7 +22,6 @@ const QByteArray kHeader = "Date: 03214\r\n"
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     static textfile::MemoryFiles memory;
-    textfile::useMemoryFiles(&memory);
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString mh = QStringLiteral("files/Zorvik_MH.zvt");
     memory.files.clear();
@@ -33,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.LogPath = QStringLiteral("Zorvik.log");
     m.MHPath = mh;
     frame::HeadlessPlatform platform = silentPlatform();
+    platform.fileSystem = textfile::Files(memory);
     joining::StageIO io;
     io.text = "1 A-1.txt\r\n";
     const bool failed = joining::RunA(m, platform, io);
-    textfile::useMemoryFiles(nullptr);
 
     if (memory.files.value(QStringLiteral("A-1.txt")) != bytes)
         std::abort();

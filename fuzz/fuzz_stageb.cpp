@@ -15,7 +15,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     static textfile::MemoryFiles memory;
-    textfile::useMemoryFiles(&memory);
     if (size == 0)
         return 0;
     const unsigned char choice = data[0];
@@ -43,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     m.THPath = th;
     m.TTPath = tt;
     frame::HeadlessPlatform platform = silentPlatform();
+    platform.fileSystem = textfile::Files(memory);
     joining::JoiningState state;
     joining::JoinChoices choices;
     choices.keepPieces = choice & 1;
@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     joining::StageIO io;
     io.text = list;
     joining::RunB(m, platform, state, choices, io);
-    textfile::useMemoryFiles(nullptr);
 
     if (!io.finished || platform.boxes != 0)
         std::abort();

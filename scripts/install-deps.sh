@@ -8,7 +8,7 @@ for group in "$@"; do
   case "$group" in
     # Building and running Zorvik.
     # dpkg-dev gives the hardening flags (dpkg-buildflags).
-    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev libcurl4-openssl-dev qtkeychain-qt6-dev" ;;
+    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev libcurl4-openssl-dev qtkeychain-qt6-dev zlib1g-dev libxml2-dev" ;;
     # The tests: Qt's own translations (the dialogs' buttons follow the desktop's language).
     # The servers the network tests start on the loopback address (Dovecot for IMAP,
     # sshd with sftp-server, pyftpdlib for FTP and FTPS, openssl for their
@@ -16,8 +16,9 @@ for group in "$@"; do
     # whose foundry-tagged family names the font dialog must cope with; strace, whose
     # fault injection kills zorvik-join at each of its renames (tests/tools).
     test) PKGS="$PKGS qt6-translations-l10n dovecot-imapd openssh-server openssh-sftp-server openssh-client python3-pyftpdlib python3-openssl openssl chromium fonts-urw-base35 strace" ;;
-    # strace counts the join's system calls (bench/syscalls.sh).
-    bench) PKGS="$PKGS libbenchmark-dev strace" ;;
+    # strace counts the join's system calls (bench/syscalls.sh); bench_search times a
+    # query in headless Chromium.
+    bench) PKGS="$PKGS libbenchmark-dev strace chromium" ;;
     # AddressSanitizer and UBSan come with g++.
     sanitize) ;;
     # The install tree and the .deb: icons, man pages and their checks.

@@ -15,6 +15,8 @@
 #include "joining/OneClick.h"
 #include "mailbox/DescribeHeader.h"
 #include "mailbox/ImportAndJoin.h"
+#include "net/SecretFile.h"
+#include "publish/Publish.h"
 #include "templates/Templates.h"
 
 #include <QCommandLineParser>
@@ -42,8 +44,10 @@ const char kEpilogue[] = "\n"
                          "        control characters inside its lines, which are shown as \\xHH.\n"
                          "stderr: the text of every message box, then \"message: \" and the message line\n"
                          "        (control characters shown as \\xHH).\n"
-                         "Exit status: 0 when every stage ran to its end (or the index was written),\n"
-                         "1 when a stage stopped (or the index could not be written), 2 for bad usage.\n";
+                         "        With --publish: one summary line on stdout, the failures on stderr.\n"
+                         "Exit status: 0 when every stage ran to its end (or the index was written) and\n"
+                         "everything to publish is on the server, 1 when a stage stopped (nothing is then\n"
+                         "published), the index could not be written or publishing failed, 2 for bad usage.\n";
 
 void printErr(const QString &text)
 {
@@ -63,6 +67,11 @@ struct Options {
     QString mailbox;
     QString describe;
     bool noWait = false;
+    QString publish;
+    QString identity;
+    QString knownHosts;
+    QString cacert;
+    QString passwordFile;
 };
 
 // What the parser knows; --help and --version answer on stdout.
@@ -108,6 +117,29 @@ struct Parser {
     QCommandLineOption noWait{QStringLiteral("no-wait"),
                               QStringLiteral("Fail at once (exit status 1) when another run holds the data directory "
                                              "(default: wait until it has ended).")};
+    QCommandLineOption publish{
+        QStringLiteral("publish"),
+        QStringLiteral("After the stages ran to their end, upload the new and changed .html files "
+                       "of the current directory to URL: sftp://USER@HOST[:PORT]/PATH/, "
+                       "ftps://USER@HOST[:PORT]/PATH/ or ftp://... (unencrypted). What went up "
+                       "is kept in Zorvik_Published.txt."),
+        QStringLiteral("URL")};
+    QCommandLineOption identity{QStringLiteral("identity"),
+                                QStringLiteral("The SSH private key file for sftp (default: the SSH agent, or the "
+                                               "password; the password file then holds the key's passphrase)."),
+                                QStringLiteral("KEYFILE")};
+    QCommandLineOption knownHosts{QStringLiteral("known-hosts"),
+                                  QStringLiteral("The known-hosts file the sftp server's key is checked against "
+                                                 "(default: ~/.ssh/known_hosts)."),
+                                  QStringLiteral("FILE")};
+    QCommandLineOption cacert{QStringLiteral("cacert"),
+                              QStringLiteral("The CA certificates a server's TLS certificate is checked against "
+                                             "(default: the system's)."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("Read the server's password from the first line of FILE, which "
+                                                   "only its owner may read (chmod 600)."),
+                                    QStringLiteral("FILE")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
 
@@ -117,6 +149,7 @@ struct Parser {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions(
             {files, header, keepPieces, stampNames, list, stage, mailbox, describe, index, noWait, help, version});
+        parser.addOptions({publish, identity, knownHosts, cacert, passwordFile});
     }
     // The usage line names the command as it is called, not the path it was run by.
     QString helpText() const
@@ -145,7 +178,10 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     for (const auto &[option, into] :
          {std::pair{&p.files, &options.filesDir}, std::pair{&p.header, &options.header},
           std::pair{&p.list, &options.listFile}, std::pair{&p.stage, &options.stage},
-          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe}}) {
+          std::pair{&p.mailbox, &options.mailbox}, std::pair{&p.describe, &options.describe},
+          std::pair{&p.publish, &options.publish}, std::pair{&p.identity, &options.identity},
+          std::pair{&p.knownHosts, &options.knownHosts}, std::pair{&p.cacert, &options.cacert},
+          std::pair{&p.passwordFile, &options.passwordFile}}) {
         const QString problem = value(*option, *into);
         if (!problem.isEmpty())
             return problem;
@@ -162,9 +198,16 @@ QString parse(Parser &p, const QStringList &args, Options &options)
     }
     if (options.stage.isEmpty())
         options.stage = QStringLiteral("ab");
+    if (options.stage == QStringLiteral("none")) {
+        if (options.publish.isEmpty())
+            return QStringLiteral("--stage none joins nothing: it goes with --publish");
+        if (!options.listFile.isEmpty() || !options.mailbox.isEmpty())
+            return QStringLiteral("--stage none joins nothing and takes no --list or --mailbox");
+        return QString();
+    }
     if (options.stage != QStringLiteral("a") && options.stage != QStringLiteral("b") &&
         options.stage != QStringLiteral("ab"))
-        return QStringLiteral("--stage must be a, b or ab");
+        return QStringLiteral("--stage must be a, b, ab or none");
     if (!options.mailbox.isEmpty() && (!options.listFile.isEmpty() || options.stage == QStringLiteral("b")))
         return QStringLiteral("--mailbox makes the list itself and runs stage a or ab");
     return QString();
@@ -249,6 +292,47 @@ void printReport(const joining::StageIO &io)
     const QByteArray text = terminaltext::escapedLines(io.text);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
+}
+
+// What --publish needs, checked before anything is joined; nullopt after a usage error.
+struct PublishJob {
+    publish::Address address;
+    publish::Credentials credentials;
+};
+
+std::optional<PublishJob> preparePublishing(const Options &options, QString &problem)
+{
+    const publish::AddressReading reading = publish::ParseAddress(options.publish);
+    if (!reading.ok()) {
+        problem = QStringLiteral("--publish: ") + reading.problem;
+        return std::nullopt;
+    }
+    PublishJob job;
+    job.address = reading.address;
+    if (!options.passwordFile.isEmpty()) {
+        const net::SecretReading secret = net::ReadSecretFile(options.passwordFile);
+        if (!secret.ok()) {
+            problem = QStringLiteral("--password-file: ") + secret.problem;
+            return std::nullopt;
+        }
+        job.credentials.password = secret.secret;
+    }
+    job.credentials.identity = options.identity;
+    job.credentials.knownHosts = options.knownHosts;
+    job.credentials.caFile = options.cacert;
+    return job;
+}
+
+int publishPages(const PublishJob &job)
+{
+    const QString warning = publish::PlainFtpWarning(job.address);
+    if (!warning.isEmpty())
+        printErr(QStringLiteral("zorvik-join: ") + warning + QLatin1Char('\n'));
+    const publish::Outcome outcome = publish::Publish(QDir::currentPath(), job.address, job.credentials);
+    for (const QString &failure : outcome.failures)
+        printErr(QStringLiteral("zorvik-join: publish: ") + terminaltext::escaped(failure) + QLatin1Char('\n'));
+    printOut(publish::Summary(outcome, job.address) + QLatin1Char('\n'));
+    return outcome.ok() ? 0 : 1;
 }
 
 // Takes the data directory's lock, waiting for another run unless noWait; false, said
@@ -342,6 +426,13 @@ int main(int argc, char *argv[])
     }
     if (!problem.isEmpty())
         return usageError(problem);
+    std::optional<PublishJob> publishJob;
+    if (!options.publish.isEmpty()) {
+        QString publishProblem;
+        publishJob = preparePublishing(options, publishProblem);
+        if (!publishJob)
+            return usageError(publishProblem);
+    }
     if (!options.describe.isEmpty())
         return describeHeader(options.describe);
 
@@ -388,14 +479,17 @@ int main(int argc, char *argv[])
         return written ? 0 : 1;
     }
 
+    if (options.stage == QStringLiteral("none"))
+        return publishPages(*publishJob);
+
     const bool runA = options.stage.contains(QLatin1Char('a'));
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
         int status = 0;
         const std::optional<QByteArray> imported =
             importMailbox(m, platform, mailbox::pathSource(options.mailbox), status);
-        if (!imported)
-            return status;
+        if (!imported) // no new mail: the pages may still have changed
+            return status == 0 && publishJob ? publishPages(*publishJob) : status;
         list = *imported;
     } else if (!options.listFile.isEmpty()) {
         try {
@@ -414,5 +508,8 @@ int main(int argc, char *argv[])
         list = listing.text;
     }
 
-    return runStages(m, platform, options, list);
+    const int status = runStages(m, platform, options, list);
+    if (status != 0)
+        return status; // a stage that stopped: nothing is published
+    return publishJob ? publishPages(*publishJob) : 0;
 }

@@ -9,6 +9,7 @@
 #include "joining/IndexPage.h"
 #include "joining/frmGetMail.h"
 #include "mailbox/MailJobs.h"
+#include "publish/frmPublish.h"
 #include "templates/frmE.h"
 
 void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState &joining)
@@ -61,6 +62,9 @@ void WireJobs(frmMain &w, Module1 &m, Platform &platform, joining::JoiningState 
     });
     w.wireMenuEntry(w.mnuFileIH, [&] { EditTemplate(m, platform, TemplateKind::IH, 0, &w); });
     w.wireMenuEntry(w.mnuFileIT, [&] { EditTemplate(m, platform, TemplateKind::IT, 0, &w); });
+
+    w.wireMenuEntry(w.mnuFilePublish, [&] { PublishPages(m, platform, &w); });
+    joining.afterOneClick = [&](QWidget *window) { return PublishAfterJoin(m, platform, window); };
 
     w.wireFileLabel([&, fileLoad] {
         ChooseDocument(

@@ -1,8 +1,10 @@
 #pragma once
 // Everything the platform does that would block or vary in a test: message boxes,
 // the input box, the beep, modal windows, the clock, the locale and starting
-// another program. The desktop implementation lives with the windows; tests use a
+// another program, and the files the joining works on. The desktop implementation lives with the windows; tests use a
 // scripted fake that records what was shown.
+#include "common/TextFile.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -36,6 +38,10 @@ public:
     // Opens the URL with the desktop's program for it (a file: URL of a page in the web
     // browser) without waiting; false when no program took it.
     virtual bool openUrl(const QUrl &url) = 0;
+
+    // The files the joining stages, their log and their templates work on: the
+    // disk, unless a directory held in memory is handed in (the fuzz targets).
+    virtual const textfile::Files &files() { return textfile::disk(); }
 
     // The desktop's keyring, for the passwords of mail and web servers. key names
     // the account (an address without its password). readSecret gives nothing when

@@ -219,6 +219,8 @@ void frmMain::buildMenu()
     mnuFileIndexTemplatesSeparator = mnuFile->addSeparator();
     mnuFileIH = entry(QStringLiteral("IH - Index Hea&der"), false);
     mnuFileIT = entry(QStringLiteral("IT - Index Trai&ler"), false);
+    mnuFilePublishServerSeparator = mnuFile->addSeparator();
+    mnuFilePublish = entry(QStringLiteral("P&ublish..."), false);
 }
 
 void frmMain::showFileMenu(bool underPicture)

@@ -144,6 +144,9 @@ public:
     QAction *mnuFileIndexTemplatesSeparator;
     QAction *mnuFileIH;
     QAction *mnuFileIT;
+    // Putting the pages on the web server: an entry of this program's own.
+    QAction *mnuFilePublishServerSeparator;
+    QAction *mnuFilePublish;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -3,7 +3,8 @@
 // benchmarks, the fuzz targets): nothing is shown, asked or started. A message box
 // takes its default answer (OK, or Yes where the toolkit's default is meant) and its
 // text goes to onMessage; the input box is cancelled; the clock and the locale are
-// the system's unless fixed; nothing is opened in a browser.
+// the system's unless fixed; nothing is opened in a browser. Files are the disk's
+// unless fileSystem is given a directory held in memory.
 #include "common/Platform.h"
 
 #include <functional>
@@ -17,6 +18,7 @@ public:
     int boxes = 0; // message boxes raised so far
     std::optional<QDateTime> fixedClock;
     std::optional<QLocale> fixedLocale;
+    textfile::Files fileSystem; // the disk unless a directory in memory is handed in
 
     // A platform whose clock stands still at when, in the given locale.
     static HeadlessPlatform standingStill(const QDateTime &when, const QLocale &locale)
@@ -48,6 +50,7 @@ public:
         return false;
     }
     bool openUrl(const QUrl &) override { return false; }
+    const textfile::Files &files() override { return fileSystem; }
 };
 
 } // namespace frame

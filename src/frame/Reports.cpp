@@ -19,12 +19,14 @@ QByteArray LogStampLine(Module1 &m, Platform &platform)
 
 void WriteLog(Module1 &m, Platform &platform, const QByteArray &text)
 {
-    QByteArray entry = LogStampLine(m, platform);
-    entry += textfile::CRLF;
-    entry += text;
-    entry += textfile::CRLF;
+    // Written in its parts: a stage's report can be large, and needs no second copy.
     try {
-        textfile::appendToFile(m.LogPath, entry);
+        textfile::OutputFile log(platform.files(), m.LogPath, textfile::OutputFile::Append);
+        log.write(LogStampLine(m, platform));
+        log.write(textfile::CRLF);
+        log.write(text);
+        log.write(textfile::CRLF);
+        log.close();
     } catch (const textfile::FileFailure &) {
         // Nothing more to tell: the message box has been shown already.
     }

@@ -4,9 +4,9 @@
 #include "common/TextFile.h"
 #include "frame/Reports.h"
 #include "joining/FileFormats.h"
+#include "joining/PieceHandOff.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <QRegularExpression>
@@ -15,13 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#ifndef _WIN32
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace joining {
 
@@ -32,10 +25,17 @@ bool holdsSeparator(const QByteArray &name)
     return name.contains('/') || name.contains('\\');
 }
 
-bool isOrdinaryFile(const QString &name)
+// One look at the name; a hidden file does not count (a name beginning with a dot
+// cannot begin with a stage's prefix, so only Windows has to ask).
+bool isOrdinaryFile(const textfile::Files &files, const QString &name)
 {
-    const QFileInfo info(QDir::current(), name);
-    return textfile::isFile(name) && !info.isHidden();
+    if (files.kindOf(name) != textfile::FileKind::Regular)
+        return false;
+#ifdef _WIN32
+    if (!files.memory() && QFileInfo(name).isHidden())
+        return false;
+#endif
+    return true;
 }
 
 qsizetype skipBlanks(const QByteArray &text, qsizetype at)
@@ -45,8 +45,35 @@ qsizetype skipBlanks(const QByteArray &text, qsizetype at)
     return at;
 }
 
+// Letter case folds alike in Windows-1250 and Unicode for ASCII letters, so names of
+// ASCII alone (as the stages write them) are sorted by their bytes, without a copy
+// of each in Unicode.
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool asciiLessWithoutCase(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char x = asciiLower(a.at(i));
+        const char y = asciiLower(b.at(i));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 void sortWithoutCase(QList<QByteArray> &names)
 {
+    const bool ascii = std::all_of(names.cbegin(), names.cend(), [](const QByteArray &name) {
+        return std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (ascii) {
+        std::stable_sort(names.begin(), names.end(), asciiLessWithoutCase);
+        return;
+    }
     QList<std::pair<QString, QByteArray>> keyed;
     keyed.reserve(names.size());
     for (const QByteArray &name : names)
@@ -65,7 +92,8 @@ QString localName(const QByteArray &name)
     return cp1250::toUnicode(name);
 }
 
-bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB)
+bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB, const textfile::Files &files,
+                 const PieceHandOff *handOff)
 {
     m.TextBuffer = io.text;
     lstB.clear();
@@ -81,7 +109,8 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
         const QByteArray &name = entry->name;
         if (!name.startsWith(pref))
             continue;
-        if (holdsSeparator(name) || !isOrdinaryFile(localName(name))) {
+        const bool held = handOff && handOff->holds(name);
+        if (holdsSeparator(name) || (!held && !isOrdinaryFile(files, localName(name)))) {
             lstB.clear();
             m.TextBuffer.clear();
             // Select the name where it stands, whatever blanks surround the number.
@@ -93,6 +122,7 @@ bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArr
         }
         lstB.append(name);
     }
+    m.TextBuffer.clear(); // lets go of the copy of the list text that it took
     if (lstB.isEmpty()) {
         io.message = QStringLiteral("No files to process");
         return true;
@@ -129,44 +159,16 @@ QString listableName(const QString &name)
     return out;
 }
 
-// Renames without replacing a file of the new name.
-bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
-{
-#ifdef _WIN32
-    // QFile::rename never replaces a file there.
-    const QString target = QFile::decodeName(to);
-    errno = QFileInfo::exists(target) ? EEXIST : EACCES;
-    return QFile::rename(QFile::decodeName(from), target);
-#else
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: link and unlink do the same.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    return ::unlink(from.constData()) == 0;
-#endif
-}
-
 // The names of the regular files of the current directory, as the file system
 // holds them: read as bytes, so that a name that is not valid in the file system's
 // encoding can be renamed by its own bytes.
-QList<QByteArray> regularFileNames()
+QList<QByteArray> regularFileNames(const textfile::Files &files)
 {
     QList<QByteArray> names;
-#ifdef _WIN32
-    // Names are UTF-16 there and always valid.
-    for (const QString &name : QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System))
-        names.append(QFile::encodeName(name));
-#else
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("."), ::closedir);
-    for (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr; entry; entry = ::readdir(dir.get())) {
-        struct stat st;
-        if (::stat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode))
-            names.append(QByteArray(entry->d_name));
+    for (const textfile::DirEntry &entry : files.listCurrentDir()) {
+        if (entry.kind == textfile::FileKind::Regular)
+            names.append(entry.name);
     }
-#endif
     return names;
 }
 
@@ -177,7 +179,8 @@ FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &patt
     const QRegularExpression matches = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
     QList<QString> names;
     FileListing listing;
-    for (const QByteArray &raw : regularFileNames()) {
+    const textfile::Files &files = platform.files();
+    for (const QByteArray &raw : regularFileNames(files)) {
         const QString name = QFile::decodeName(raw);
         if (raw.startsWith('.') || !matches.match(name).hasMatch())
             continue;
@@ -186,7 +189,7 @@ FileListing ListJoiningFiles(Module1 &m, Platform &platform, const QString &patt
             names.append(name);
             continue;
         }
-        if (renameWithoutReplacing(raw, QFile::encodeName(listable))) {
+        if (files.renameWithoutReplacing(raw, QFile::encodeName(listable))) {
             listing.renamed.append(shownName(raw) + QStringLiteral(" -> ") + listable);
             names.append(listable);
         } else {
@@ -217,13 +220,17 @@ void ClearInterruptedRun(Module1 &m, Platform &platform)
     QByteArray log;
     // Unsorted, each name's kind as the directory gives it: a data directory of years
     // of pages is read in a fraction of the run.
+    const textfile::Files &files = platform.files();
+    const QByteArray ending = QFile::encodeName(suffix);
     QStringList names;
-    for (QDirIterator it(QStringLiteral("."), {QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden); it.hasNext();)
-        names.append(QFileInfo(it.next()).fileName());
+    for (const textfile::DirEntry &entry : files.listCurrentDir()) {
+        if (entry.kind == textfile::FileKind::Regular && entry.name.endsWith(ending))
+            names.append(QFile::decodeName(entry.name));
+    }
     names.sort();
     for (const QString &name : std::as_const(names)) {
         try {
-            textfile::removeFile(name);
+            files.removeFile(name);
             log += "=! Left unfinished by an interrupted run, removed: " + cp1250::fromUnicode(name) + textfile::CRLF;
         } catch (const textfile::FileFailure &failure) {
             log += "=! Left unfinished by an interrupted run: " + cp1250::fromUnicode(name) + " (" +

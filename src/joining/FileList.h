@@ -3,6 +3,7 @@
 // A line names a file when, after blanks at its ends are removed, its first word is
 // a plain unsigned decimal number and its second word begins with the stage's
 // prefix (letter case counted). Every other line is passed over.
+#include "common/TextFile.h"
 #include "joining/Joining.h"
 
 #include <QByteArray>
@@ -16,8 +17,10 @@ namespace joining {
 // regard to letter case (a name listed twice stays twice). Returns true when there
 // is nothing to do: a listed name that is no ordinary file of the data directory
 // (a name holding a directory separator included) gets "No such file " and is
-// selected in the text; an empty list gets "No files to process".
-bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB);
+// selected in the text; an empty list gets "No files to process". A piece that
+// handOff holds counts as its piece file.
+bool GetFileList(Module1 &m, const QByteArray &pref, StageIO &io, QList<QByteArray> &lstB,
+                 const textfile::Files &files = textfile::disk(), const PieceHandOff *handOff = nullptr);
 
 // A listed name as the file system spells it.
 QString localName(const QByteArray &name);

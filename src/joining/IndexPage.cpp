@@ -2,6 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "frame/Reports.h"
+#include "joining/SearchIndex.h"
 #include "templates/Templates.h"
 
 #include <QDir>
@@ -82,9 +83,9 @@ struct Entry {
     QByteArray line;
 };
 
-// Newest day first; on one day the header ids in order, then the pages named by time
-// (latest first), then those named by day (highest number first).
-bool newerFirst(const PageName &a, const PageName &b)
+} // namespace
+
+bool NewerFirst(const PageName &a, const PageName &b)
 {
     if (a.day != b.day)
         return a.day > b.day;
@@ -99,10 +100,12 @@ bool newerFirst(const PageName &a, const PageName &b)
     return a.number > b.number;
 }
 
+namespace {
+
 QList<QByteArray> builtInHeader()
 {
     return {"<!DOCTYPE html>",      "<html>",  "<head>", "<meta charset=windows-1250>",
-            "<title>Index</title>", "</head>", "<body>"};
+            "<title>Index</title>", "</head>", "<body>", "<p>" + SearchLink() + "</p>"};
 }
 
 QList<QByteArray> builtInTrailer()
@@ -157,10 +160,17 @@ QHash<QByteArray, QByteArray> reusableEntries()
     return entries;
 }
 
+QList<QByteArray> withSearchLink(QList<QByteArray> lines)
+{
+    for (QByteArray &line : lines)
+        line.replace(SearchLinkPlaceholder(), SearchLink());
+    return lines;
+}
+
 // The header, the entries in their order under a heading for each month, the trailer.
 void writeIndex(const Module1 &m, const QByteArray &dateText, const QList<QByteArrayView> &entries)
 {
-    const QList<QByteArray> header = templateOr(m.IHPath, dateText, builtInHeader);
+    const QList<QByteArray> header = withSearchLink(templateOr(m.IHPath, dateText, builtInHeader));
     const QList<QByteArray> trailer = templateOr(m.ITPath, dateText, builtInTrailer);
     qsizetype size = 0;
     for (const QList<QByteArray> *lines : {&header, &trailer})
@@ -252,13 +262,14 @@ IndexOutcome WriteIndexPage(const Module1 &m, const QByteArray &dateText)
         entries.append({*name, readEntry(info, *name, outcome)});
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry &a, const Entry &b) { return newerFirst(a.name, b.name); });
+                     [](const Entry &a, const Entry &b) { return NewerFirst(a.name, b.name); });
     outcome.pages = static_cast<int>(entries.size());
     QList<QByteArrayView> lines;
     lines.reserve(entries.size());
     for (const Entry &entry : std::as_const(entries))
         lines.append(entry.line);
     writeIndex(m, dateText, lines);
+    WriteSearchFiles(m);
     return outcome;
 }
 
@@ -299,7 +310,7 @@ std::optional<IndexOutcome> UpdateIndexEntries(const Module1 &m, const QByteArra
             const std::optional<PageName> other =
                 ParsePageName(QString::fromUtf8(QByteArray::fromPercentEncoding(href)), m.THIds);
             placeable = placeable && other;
-            return other && newerFirst(*other, *name);
+            return other && NewerFirst(*other, *name);
         });
         if (!placeable)
             return std::nullopt;
@@ -308,6 +319,8 @@ std::optional<IndexOutcome> UpdateIndexEntries(const Module1 &m, const QByteArra
     }
     outcome.pages = static_cast<int>(entries.size());
     writeIndex(m, dateText, entries);
+    if (!UpdateSearchFiles(m, written))
+        WriteSearchFiles(m);
     return outcome;
 }
 
@@ -339,7 +352,7 @@ bool CreateIndexPage(Module1 &m, Platform &platform)
 
 void UpdateIndexPage(Module1 &m, Platform &platform, const QStringList &written)
 {
-    if (!QFileInfo::exists(IndexPageName()))
+    if (!platform.files().exists(IndexPageName()))
         return;
     writeAndReport(m, platform, [&](const QByteArray &today) {
         if (std::optional<IndexOutcome> outcome = UpdateIndexEntries(m, today, written))

@@ -3,7 +3,9 @@
 // found there, newest first and grouped by month, each a link with its chat day, the
 // times of its first and last date and time lines and its number of utterance lines.
 // It is written as the pages are (Windows-1250, CR LF), between the index header and
-// trailer templates, and replaced through a temporary file.
+// trailer templates, and replaced through a temporary file. The built-in header links
+// to the archive search, and so does a user's header where it holds the placeholder;
+// the search's files are written and updated with the index (SearchIndex.h).
 //
 // A page is a file whose name ParsePageName takes (FileFormats.h); other files are
 // not pages. A page's lines are read as they come: a date and time line is one
@@ -25,6 +27,10 @@
 namespace joining {
 
 QString IndexPageName(); // "index.html"
+
+// The index's order: newest day first; on one day the header ids in order, then the
+// pages named by time (latest first), then those named by day (highest number first).
+bool NewerFirst(const PageName &a, const PageName &b);
 
 struct PageFacts {
     QByteArray firstDay, firstTime; // of the first date and time line; empty without one

@@ -10,13 +10,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace joining {
+
+class PieceHandOff;
 
 // What the joining window keeps from one opening to the next.
 struct JoiningState {
     int PageCount = 0;
     QString LastPage;
+    // Set by the program's wiring: run at the end of the bear's join when both stages
+    // ran; its words (for example "published 3") join the window's message.
+    std::function<QString(QWidget *window)> afterOneClick;
 };
 
 // The joining window's text box and message line as a stage sees them.
@@ -43,7 +51,13 @@ struct StageIO {
     // Called before the stage shows a message box, so that the window behind the
     // box already shows the text, the message and the colours the box speaks of.
     std::function<void(const StageIO &)> beforeBox;
+    // A one-click run whose pieces are not kept hands them from stage A to stage B
+    // here (see PieceHandOff.h): set it from HandOverPieces() for stage A and give
+    // stage A's to stage B, which must then run.
+    std::shared_ptr<PieceHandOff> handOff;
 };
+
+std::shared_ptr<PieceHandOff> HandOverPieces();
 
 // Stage A to B. Returns true when the stage must stop (nothing to do or a failure).
 bool RunA(Module1 &m, Platform &platform, StageIO &io);

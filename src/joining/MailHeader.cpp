@@ -88,7 +88,7 @@ void LoadMailHeader(Module1 &m, Platform &platform, MailHeader &header)
     try {
         // The description is a few lines; reading it whole also catches a file that
         // opens but cannot be read.
-        lines = textfile::splitLines(textfile::readAll(m.MHPath));
+        lines = textfile::splitLines(platform.files().readAll(m.MHPath));
     } catch (const textfile::FileFailure &failure) {
         frame::ReportError(m, platform, QStringLiteral("Opening Mail Header"), fileText, failure);
         return;

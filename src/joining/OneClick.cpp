@@ -72,6 +72,9 @@ bool RunOneClick(Module1 &m, Platform &platform, JoiningState &state, const Join
         logRecordFailure(m, platform, failure);
     }
 
+    // Pieces that are not kept go from stage A to stage B in memory (PieceHandOff.h).
+    if (!choices.keepPieces && !run.a.handOff)
+        run.a.handOff = HandOverPieces();
     const bool stopped = RunA(m, platform, run.a);
     run.message = run.a.message;
     if (stopped)
@@ -94,6 +97,7 @@ bool RunOneClick(Module1 &m, Platform &platform, JoiningState &state, const Join
     }
     run.b.text = run.a.textChanged ? run.a.text : list;
     run.b.message = run.a.message;
+    run.b.handOff = run.a.handOff;
     RunB(m, platform, state, choices, run.b);
     run.ranB = true;
     run.message = OneClickMessage(run.a.message, run.b);

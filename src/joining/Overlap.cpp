@@ -4,9 +4,14 @@
 
 namespace joining {
 
-OverlapSearch::OverlapSearch(QList<QByteArray> window) : window_(std::move(window)) {}
+OverlapSearch::OverlapSearch(QList<QByteArray> window) : window_(std::move(window))
+{
+    // A piece mostly runs the window's length before it goes past it.
+    piece_.reserve(window_.size() + 1);
+    failure_.reserve(window_.size() + 1);
+}
 
-OverlapSearch::Step OverlapSearch::take(const QByteArray &line)
+OverlapSearch::Step OverlapSearch::take(QByteArrayView line)
 {
     const qsizetype n = piece_.size();
     piece_.append(line);

@@ -23,9 +23,10 @@ public:
         PastEnd, // the match before this line ended with the window: this line is the first new one
         NoFit,   // the lines read so far occur nowhere wholly inside the window
     };
-    // Takes the piece's next line. After PastEnd or NoFit the search is over, and
+    // Takes the piece's next line, which (as the lines before it) must stay as it is
+    // while the search lasts. After PastEnd or NoFit the search is over, and
     // matchStart() and matchEnd() still give the match of the lines before this one.
-    Step take(const QByteArray &line);
+    Step take(QByteArrayView line);
 
     qsizetype matchStart() const { return end_ - matched_ + 1; }
     qsizetype matchEnd() const { return end_; }
@@ -34,7 +35,7 @@ public:
 
 private:
     QList<QByteArray> window_;
-    QList<QByteArray> piece_;
+    QList<QByteArrayView> piece_;
     // failure_[k]: the length of the longest proper prefix of the piece's first k + 1
     // lines that is also a suffix of them.
     QList<qsizetype> failure_;

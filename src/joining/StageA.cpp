@@ -9,8 +9,9 @@
 #include "joining/FileList.h"
 #include "joining/MailDate.h"
 #include "joining/MailHeader.h"
+#include "joining/PieceHandOff.h"
 
-#include <QFileInfo>
+#include <QHashFunctions>
 
 #include <optional>
 
@@ -29,7 +30,10 @@ struct StageFailure {
 
 class StageA {
 public:
-    StageA(Module1 &m, Platform &platform, StageIO &io) : m_(m), platform_(platform), io_(io) {}
+    StageA(Module1 &m, Platform &platform, StageIO &io)
+        : m_(m), platform_(platform), files_(platform.files()), io_(io), handOff_(io.handOff.get())
+    {
+    }
 
     bool RunA();
 
@@ -40,15 +44,19 @@ private:
     // when the mail cannot be taken.
     bool matchHeader(MailDateTime &when);
     void openPiece(const MailDateTime &when);
-    void finishPiece();
+    void finishPiece(qint64 bodyEnd);
     void dropUnfinishedPiece();
+    void writeHeldPieces();
+    bool pieceOpen() const { return bFile_.has_value() || held_.has_value(); }
     // "files -> pieces" for the A files whose reports are in the text so far.
     QString countsMessage() const;
     void showBeforeBox();
 
     Module1 &m_;
     Platform &platform_;
+    const textfile::Files &files_;
     StageIO &io_;
+    PieceHandOff *handOff_; // set when the pieces go to stage B in memory
     MailHeader header_;
     QList<QByteArray> lstB_;
     QByteArray Report;
@@ -59,6 +67,12 @@ private:
 
     std::optional<textfile::LineReader> aFile_;
     std::optional<textfile::OutputFile> bFile_;
+    // A piece handed over in memory: where its body lies, and the piece of the same
+    // name it replaces (put back when this one cannot be completed).
+    std::optional<PieceSource> held_;
+    std::optional<PieceSource> replaced_;
+    QByteArray pieceName_; // the piece being made
+    int mailFile_ = -1;
     QString pieceInProgress_; // the piece file being created or written, for a failure report
     qsizetype reportBeforePiece_ = 0;
     int piecesOfFile_ = 0;
@@ -117,26 +131,48 @@ void StageA::openPiece(const MailDateTime &when)
 {
     const QByteArray name = BFileName(when);
     pieceInProgress_ = localName(name);
+    pieceName_ = name;
     reportBeforePiece_ = Report.size();
-    try {
-        bFile_.emplace(textfile::unfinishedName(pieceInProgress_), textfile::OutputFile::Truncate);
-    } catch (const textfile::FileFailure &failure) {
-        throw StageFailure{failure};
+    // See PieceHandOff.h for the pieces that still go through their files.
+    const bool asFile = !handOff_ || BCount == 0 || handOff_->namesOnDisk.contains(name) ||
+                        handOff_->namesOnDisk.contains(QFile::encodeName(textfile::unfinishedName(pieceInProgress_)));
+    if (asFile) {
+        try {
+            bFile_.emplace(files_, textfile::unfinishedName(pieceInProgress_), textfile::OutputFile::Truncate);
+        } catch (const textfile::FileFailure &failure) {
+            throw StageFailure{failure};
+        }
+    } else {
+        replaced_ = handOff_->pieces.contains(name) ? std::optional(handOff_->pieces.take(name)) : std::nullopt;
+        held_.emplace();
+        held_->mailFile = mailFile_;
+        held_->begin = aFile_->offset();
     }
     ++BCount;
     ++piecesOfFile_;
     Report += ListLine(BCount, name) + "  ";
 }
 
-void StageA::finishPiece()
+void StageA::finishPiece(qint64 bodyEnd)
 {
-    try {
-        bFile_->close();
-        textfile::finishFile(pieceInProgress_);
-    } catch (const textfile::FileFailure &failure) {
-        throw StageFailure{failure};
+    if (held_) {
+        held_->end = bodyEnd;
+        held_->lines = PieceLines;
+        held_->firstLineHash = qHash(FirstLine);
+        handOff_->pieces.insert(pieceName_, *held_);
+        held_.reset();
+        replaced_.reset();
+    } else {
+        try {
+            bFile_->close();
+            files_.finishFile(pieceInProgress_);
+        } catch (const textfile::FileFailure &failure) {
+            throw StageFailure{failure};
+        }
+        bFile_.reset();
+        if (handOff_)
+            handOff_->namesOnDisk.insert(pieceName_);
     }
-    bFile_.reset();
     pieceInProgress_.clear();
     Report += QByteArray::number(PieceLines) + "  " + FirstLine + CRLF;
 }
@@ -145,16 +181,33 @@ void StageA::finishPiece()
 // never joins half a mail; the mail is still in its A file.
 void StageA::dropUnfinishedPiece()
 {
-    if (!bFile_)
+    if (!pieceOpen())
         return;
-    bFile_.reset();
-    try {
-        textfile::removeFile(textfile::unfinishedName(pieceInProgress_));
-    } catch (const textfile::FileFailure &) {
+    if (held_) {
+        held_.reset();
+        if (replaced_)
+            handOff_->pieces.insert(pieceName_, *std::exchange(replaced_, std::nullopt));
+    } else {
+        bFile_.reset();
+        try {
+            files_.removeFile(textfile::unfinishedName(pieceInProgress_));
+        } catch (const textfile::FileFailure &) {
+        }
     }
     Report.truncate(reportBeforePiece_);
     --BCount;
     --piecesOfFile_;
+}
+
+// A stage A that stops is not followed by stage B: the pieces it holds become piece
+// files, as they would have been written.
+void StageA::writeHeldPieces()
+{
+    if (!handOff_ || handOff_->pieces.isEmpty())
+        return;
+    const QByteArray log = handOff_->writePieces(files_);
+    if (!log.isEmpty())
+        frame::WriteLog(m_, platform_, log);
 }
 
 // Returns false when the run must end (a file that could not be read or written).
@@ -164,37 +217,59 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
     piecesOfFile_ = 0;
     pieceInProgress_.clear();
     QByteArray joined;
+    qsizetype joinedSize = 0;
     bool ok = true;
     std::optional<textfile::FileFailure> failure;
     try {
         try {
-            aFile_.emplace(localName(LocalFileName));
+            aFile_.emplace(files_, localName(LocalFileName));
         } catch (const textfile::FileFailure &f) {
             throw StageFailure{f};
         }
+        if (handOff_) {
+            mailFile_ = static_cast<int>(handOff_->mailFiles.size());
+            handOff_->mailFiles.append(localName(LocalFileName));
+        }
         const QByteArray &mailStart = header_.HeaderLines.at(0);
-        QByteArray L;
-        while (readLine(L)) {
+        QByteArrayView L;
+        for (;;) {
+            const qint64 lineStart = aFile_->offset();
+            bool more = false;
+            try {
+                more = aFile_->next(L);
+            } catch (const textfile::FileFailure &f) {
+                throw StageFailure{f};
+            }
+            if (!more)
+                break;
             if (L == mailStart) {
-                if (bFile_)
-                    finishPiece();
+                if (pieceOpen())
+                    finishPiece(lineStart);
                 PieceLines = 0;
                 joined.clear();
+                joinedSize = 0;
                 FirstLine.clear();
                 MailDateTime when;
                 if (!matchHeader(when))
                     break;
                 openPiece(when);
-            } else if (bFile_) {
-                if (joined.isEmpty())
-                    joined = L;
-                else
-                    joined += ' ' + L;
-                if (IsUtterance(L)) {
-                    try {
-                        bFile_->writeLine(joined);
-                    } catch (const textfile::FileFailure &f) {
-                        throw StageFailure{f};
+            } else if (held_ && PieceLines > 0) {
+                // Past its first line a piece held in memory needs only its length.
+                if (JoinBodyLength(joinedSize, L)) {
+                    held_->bytes += joinedSize;
+                    joinedSize = 0;
+                    ++PieceLines;
+                }
+            } else if (pieceOpen()) {
+                if (JoinBodyLine(joined, L)) {
+                    if (bFile_) {
+                        try {
+                            bFile_->writeLine(joined);
+                        } catch (const textfile::FileFailure &f) {
+                            throw StageFailure{f};
+                        }
+                    } else {
+                        held_->bytes += joined.size();
                     }
                     if (PieceLines == 0)
                         FirstLine = joined;
@@ -203,9 +278,10 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
                 }
             }
         }
+        const qint64 end = aFile_->offset();
         aFile_.reset();
-        if (bFile_)
-            finishPiece();
+        if (pieceOpen())
+            finishPiece(end);
     } catch (const StageFailure &stop) {
         failure = stop.failure;
         ok = false;
@@ -213,8 +289,10 @@ bool StageA::RunA_OneFile(const QByteArray &LocalFileName)
     aFile_.reset();
     m_.WordBuffer.clear();
     const QString writing = pieceInProgress_;
-    if (!ok)
+    if (!ok) {
         dropUnfinishedPiece();
+        writeHeldPieces();
+    }
     Report.prepend("= " + LocalFileName + " -> " + QByteArray::number(piecesOfFile_) + CRLF);
     if (!ok) {
         // The box now shows the reports up to this file: the message line and the
@@ -238,7 +316,7 @@ bool StageA::RunA()
         io_.message = QStringLiteral("Mail Header File Problem");
         QByteArray whole;
         try {
-            whole = textfile::readAll(m_.MHPath);
+            whole = files_.readAll(m_.MHPath);
         } catch (const textfile::FileFailure &) {
             return true;
         }
@@ -247,11 +325,15 @@ bool StageA::RunA()
         frame::WriteLog(m_, platform_, whole);
         return true;
     }
-    if (GetFileList(m_, "A-", io_, lstB_))
+    if (GetFileList(m_, "A-", io_, lstB_, files_))
         return true;
 
     io_.listAccepted = true;
     ClearInterruptedRun(m_, platform_);
+    if (handOff_) {
+        for (const textfile::DirEntry &entry : files_.listCurrentDir())
+            handOff_->namesOnDisk.insert(entry.name);
+    }
     BCount = 0;
     io_.text.clear();
     io_.textChanged = true;

@@ -285,7 +285,14 @@ void frmGetMail::imgEasy_Click()
         ShowStageResult(0, run.a);
     } else {
         ShowStageResult(1, run.b);
-        lblMsg->setText(run.message);
+        QString message = run.message;
+        if (run.b.finished && state_.afterOneClick) {
+            lblMsg->setText(message);
+            const QString more = state_.afterOneClick(this);
+            if (!more.isEmpty())
+                message += QStringLiteral(", ") + more;
+        }
+        lblMsg->setText(message);
     }
     imgEasy->show();
 }

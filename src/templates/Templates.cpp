@@ -55,10 +55,15 @@ void SetTHPath(Module1 &m)
 
 QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText)
 {
-    if (!textfile::exists(path))
+    return TemplateLines(textfile::disk(), path, dateText);
+}
+
+QList<QByteArray> TemplateLines(const textfile::Files &files, const QString &path, const QByteArray &dateText)
+{
+    if (!files.exists(path))
         return {};
     static const QByteArray placeholder("yyyy-mm-dd");
-    textfile::LineReader reader(path);
+    textfile::LineReader reader(files, path);
     QList<QByteArray> lines;
     QByteArray line;
     while (reader.next(line)) {
@@ -74,7 +79,7 @@ QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText)
 
 int CopyTemplate(const Module1 &m, const QString &path, textfile::OutputFile &out)
 {
-    const QList<QByteArray> lines = TemplateLines(path, m.DateText);
+    const QList<QByteArray> lines = TemplateLines(out.files(), path, m.DateText);
     for (const QByteArray &line : lines)
         out.writeLine(line);
     return static_cast<int>(lines.size());

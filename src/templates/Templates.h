@@ -32,6 +32,7 @@ void SetTHPath(Module1 &m);
 // dateText (at most ten characters, no more than dateText has). A missing template
 // has no lines. Throws FileFailure.
 QList<QByteArray> TemplateLines(const QString &path, const QByteArray &dateText);
+QList<QByteArray> TemplateLines(const textfile::Files &files, const QString &path, const QByteArray &dateText);
 
 // Copies the template at path to out, line by line with CR LF after each, with
 // m.DateText filled in; returns the lines written. Throws FileFailure.

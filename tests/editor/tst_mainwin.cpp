@@ -914,7 +914,9 @@ private Q_SLOTS:
                                         S("Show in &Browser"),
                                         S("-"),
                                         S("IH - Index Hea&der"),
-                                        S("IT - Index Trai&ler")}));
+                                        S("IT - Index Trai&ler"),
+                                        S("-"),
+                                        S("P&ublish...")}));
         // Only what is built is enabled.
         QCOMPARE(enabled, QStringList{S("E&xit")});
         QCOMPARE(f.w->mnuFileTH.size(), 3);

@@ -250,14 +250,15 @@ private Q_SLOTS:
             return;
         // The new page on top with its facts, the old one as it was recorded.
         const QList<QByteArray> lines = index().split('\n');
-        QCOMPARE(lines.at(7), QByteArray("<h2>2005-01</h2>\r"));
+        QCOMPARE(lines.at(7), QByteArray("<p><a href=\"search.html\">Search</a></p>\r"));
+        QCOMPARE(lines.at(8), QByteArray("<h2>2005-01</h2>\r"));
         const QByteArray size = QByteArray::number(QFileInfo(QStringLiteral("czat-2005-01-04.html")).size());
-        QVERIFY(lines.at(9).startsWith(
+        QVERIFY(lines.at(10).startsWith(
             "<li><a href=\"czat-2005-01-04.html\">2005-01-04</a> czat, 20:00:00, 2 lines<!-- zorvik-index 1 " + size +
             " "));
         QVERIFY(
-            lines.at(10).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
-        QCOMPARE(lines.size(), 15);
+            lines.at(11).startsWith("<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, 20:15:07 - 21:15:00"));
+        QCOMPARE(lines.size(), 16);
     }
 
     void dateLineAndUtteranceCounts_data()

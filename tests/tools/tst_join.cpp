@@ -209,7 +209,9 @@ private Q_SLOTS:
         const QByteArray first = readData("index.html");
         QVERIFY(first.contains("\r\n<li><a href=\"czat-2005-01-03.html\">2005-01-03</a> czat, "));
         QVERIFY(!first.contains("czat-2005-01-03_1.html"));
-        QCOMPARE(dataFiles("*.html").size(), 2);
+        // The page, the index and the search page beside it.
+        QCOMPARE(dataFiles("*.html"), (QStringList{QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html"),
+                                                   QStringLiteral("search.html")}));
 
         QCOMPARE(join({}).exitCode, 0);
         const QByteArray second = readData("index.html");

@@ -1,0 +1,175 @@
+// Deciding what to publish among ten years of daily pages (3,650 pages of 400
+// utterance lines and 12 date lines each) of which one changed since the last
+// upload, against the day's stage B to C run (12 pieces of 300 lines, 100 of them
+// new, making one page of 1,400 lines), which is what the publishing follows:
+// - BM_ChooseOneChanged: the manifest read and every page looked at; only the
+//   changed page is read (its size or time differs), the others are known by their
+//   size and time;
+// - BM_ChooseTouchedAll: every page's time changed (a copy that did not keep the
+//   times), so every page is read and hashed: the worst case;
+// - BM_StageBDay: the day's run.
+#include "common/Module1.h"
+#include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
+#include "joining/Joining.h"
+#include "publish/Choice.h"
+#include "publish/Manifest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDays = 3650;
+constexpr int kUtterancesPerPage = 400;
+constexpr int kMarkersPerPage = 12;
+constexpr int kPieces = 12;
+constexpr int kLinesPerPiece = 300;
+constexpr int kNewPerPiece = 100;
+const QString kAddress = QStringLiteral("sftp://chat@example.org/var/www/czat/");
+
+QByteArray utterance(int i)
+{
+    return "<b>nick" + QByteArray::number(i % 23) + ":</b> utterance number " + QByteArray::number(i) +
+           " of the generated chat<br>";
+}
+
+QByteArray dayPage(const QDate &day)
+{
+    QByteArray page = "<html><body>\r\n<h1>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "</h1>\r\n";
+    const int perMarker = kUtterancesPerPage / kMarkersPerPage;
+    for (int i = 0; i < kUtterancesPerPage; ++i) {
+        page += utterance(i) + "\r\n";
+        if ((i + 1) % perMarker == 0)
+            page += "== <font color=#0000ff>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
+                    " </font><font color=#ff00ff> 20:00:00</font> ==<br>\r\n";
+    }
+    return page + "</body></html>\r\n";
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    Module1 m;
+    QByteArray pieceList;
+};
+
+// The ten years' pages, all of them published (the manifest names each), and the day's pieces.
+Folder &folder()
+{
+    static std::unique_ptr<Folder> f;
+    if (f) {
+        QDir::setCurrent(f->dir.path());
+        return *f;
+    }
+    f = std::make_unique<Folder>();
+    QDir(f->dir.path()).mkpath(QStringLiteral("files"));
+    QDir::setCurrent(f->dir.path());
+    f->m.ProgramTitle = QStringLiteral("Zorvik bench");
+    f->m.LogPath = QStringLiteral("Zorvik.log");
+    f->m.FilesDir = withTrailingSeparator(f->dir.filePath(QStringLiteral("files")));
+    f->m.THPrefix = QStringLiteral("Zorvik_TH-");
+    f->m.THPath = f->m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
+    f->m.TTPath = f->m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
+    textfile::replaceFile(f->m.THPath, "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n");
+    textfile::replaceFile(f->m.TTPath, "</body></html>\r\n");
+    const QDate first(2016, 1, 1);
+    for (int d = 0; d < kDays; ++d) {
+        const QDate day = first.addDays(d);
+        textfile::replaceFile(QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                                  QStringLiteral(".html"),
+                              dayPage(day));
+    }
+    publish::Manifest manifest;
+    for (const publish::LocalFile &file : publish::ChooseUploads(f->dir.path(), {}).uploads)
+        manifest.set(kAddress, file.name, file.state);
+    publish::WriteManifest(f->dir.path(), manifest);
+    const QDateTime start(first.addDays(kDays), QTime(19, 0));
+    for (int p = 0; p < kPieces; ++p) {
+        const QByteArray name =
+            "B-" + start.addSecs(p * 900).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")).toLatin1() + ".txt";
+        QByteArray piece;
+        for (int i = p * kNewPerPiece; i < p * kNewPerPiece + kLinesPerPiece; ++i)
+            piece += utterance(i) + "\r\n";
+        textfile::replaceFile(QString::fromLatin1(name), piece);
+        f->pieceList += QByteArray::number(p + 1) + ' ' + name + "\r\n";
+    }
+    return *f;
+}
+
+int choose(const QString &dir)
+{
+    const publish::Manifest manifest = publish::ReadManifest(dir);
+    return static_cast<int>(publish::ChooseUploads(dir, manifest.filesOf(kAddress)).uploads.size());
+}
+
+void BM_ChooseOneChanged(benchmark::State &state)
+{
+    Folder &f = folder();
+    const QString changed = QStringLiteral("czat-2025-12-28.html");
+    const QByteArray original = textfile::readAll(changed);
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        textfile::replaceFile(changed, original + utterance(++run) + "\r\n");
+        state.ResumeTiming();
+        if (choose(f.dir.path()) != 1)
+            state.SkipWithError("not exactly the changed page chosen");
+    }
+    textfile::replaceFile(changed, original);
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+
+void BM_ChooseTouchedAll(benchmark::State &state)
+{
+    Folder &f = folder();
+    const QByteArray manifest = textfile::readAll(QString::fromLatin1(publish::kManifestName));
+    // Every recorded time off by one second: every page is read and found unchanged.
+    publish::Manifest shifted;
+    const publish::PublishedFiles files = publish::Manifest::fromBytes(manifest).filesOf(kAddress);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        shifted.set(kAddress, it.key(), {it->size, it->sha256, it->modified - 1000});
+    publish::WriteManifest(f.dir.path(), shifted);
+    for (auto _ : state) {
+        if (choose(f.dir.path()) != 0)
+            state.SkipWithError("an unchanged page chosen");
+    }
+    textfile::replaceFile(QString::fromLatin1(publish::kManifestName), manifest);
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+
+void BM_StageBDay(benchmark::State &state)
+{
+    Folder &f = folder();
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
+    joining::JoinChoices choices;
+    choices.keepPieces = true;
+    choices.nameByStamp = true; // the page is replaced by every run
+    choices.pagePrefix = QStringLiteral("czat-");
+    for (auto _ : state) {
+        joining::JoiningState joining;
+        joining::StageIO io;
+        io.text = f.pieceList;
+        joining::RunB(f.m, platform, joining, choices, io);
+        if (!io.finished || joining.PageCount != 1)
+            state.SkipWithError("stage B to C did not make one page");
+        state.PauseTiming();
+        QFile::remove(QStringLiteral("Zorvik.log"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPieces * kLinesPerPiece);
+}
+
+} // namespace
+
+BENCHMARK(BM_ChooseOneChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseTouchedAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,400 @@
+// The archive search over ten years of daily pages (3,650 pages of 400 utterance lines
+// and 12 date lines each, words drawn from a vocabulary of 20,000 with Zipf's law,
+// Polish letters as Windows-1250 bytes, every tenth page with them as references):
+// - BM_SearchWriteAll: every search file written; search_pct is search/ against the
+//   pages' total size;
+// - BM_SearchRewriteOneChanged: the same after one page changed ("Create Index
+//   Page"), which reads only that page's month again;
+// - BM_StageBDay: a day's run of stage B to C (12 pieces of 300 lines, 100 of them
+//   new), the yardstick for
+// - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
+//   to date with the page it wrote (files_written: the files that changed);
+// - BM_SearchQuery/rank: a one-word query in headless Chromium (driven by
+//   tests/support/cdp.py), a word of the given frequency rank: the time is the page's
+//   own measure from its start to its first results shown; loaded_pct is what it
+//   loaded against the whole of search/, pages the number of pages holding the word.
+#include "common/Cp1250.h"
+#include "common/Module1.h"
+#include "common/TextFile.h"
+#include "frame/HeadlessPlatform.h"
+#include "joining/Joining.h"
+#include "joining/SearchIndex.h"
+#include "joining/SearchText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// ZORVIK_BENCH_DAYS sets fewer days for a quick look.
+const int kDays =
+    qEnvironmentVariableIsSet("ZORVIK_BENCH_DAYS") ? qEnvironmentVariableIntValue("ZORVIK_BENCH_DAYS") : 3650;
+constexpr int kUtterancesPerPage = 400;
+constexpr int kMarkersPerPage = 12;
+constexpr int kVocabulary = 20000;
+constexpr int kPieces = 12;
+constexpr int kLinesPerPiece = 300;
+constexpr int kNewPerPiece = 100;
+const QDate kFirstDay(2016, 1, 1);
+
+// Syllables in Windows-1250: "ść", "że", "ją", "ę", "ół", "łą" hold Polish letters.
+const char *const kSyllables[] = {"ka",
+                                  "ro",
+                                  "wie",
+                                  "\x9c\xe6",
+                                  "\xb3"
+                                  "a",
+                                  "mi",
+                                  "do",
+                                  "\xbf"
+                                  "e",
+                                  "ny",
+                                  "prze",
+                                  "sz",
+                                  "ta",
+                                  "ko",
+                                  "j\xb9",
+                                  "rz",
+                                  "ci",
+                                  "\xea",
+                                  "bo",
+                                  "la",
+                                  "no",
+                                  "we",
+                                  "zy",
+                                  "\xf3\xb3",
+                                  "ch",
+                                  "pa",
+                                  "le",
+                                  "st",
+                                  "gr",
+                                  "\xb3\xb9",
+                                  "wo",
+                                  "mu",
+                                  "ty"};
+
+QByteArray word(int rank)
+{
+    std::mt19937 random(static_cast<unsigned>(rank) * 2654435761u);
+    const int syllables = 1 + static_cast<int>(random() % 4);
+    QByteArray w;
+    for (int i = 0; i < syllables; ++i)
+        w += kSyllables[random() % std::size(kSyllables)];
+    return w + QByteArray::number(rank % 7 == 0 ? rank % 100 : 0).replace("0", ""); // some words end in digits
+}
+
+struct Vocabulary {
+    QList<QByteArray> words;
+    std::vector<double> cumulative;
+    Vocabulary()
+    {
+        double sum = 0;
+        for (int r = 1; r <= kVocabulary; ++r) {
+            words.append(word(r));
+            sum += 1.0 / r;
+            cumulative.push_back(sum);
+        }
+        for (double &c : cumulative)
+            c /= sum;
+    }
+    const QByteArray &draw(std::mt19937 &random) const
+    {
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        const auto at = std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin();
+        return words.at(std::min<qsizetype>(at, words.size() - 1));
+    }
+};
+
+const Vocabulary &vocabulary()
+{
+    static const Vocabulary v;
+    return v;
+}
+
+QByteArray asReferences(const QByteArray &text)
+{
+    QByteArray out;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += "&#" + QByteArray::number(cp1250::toUnicode(static_cast<unsigned char>(c)).unicode()) + ';';
+    }
+    return out;
+}
+
+QByteArray utterance(std::mt19937 &random)
+{
+    const Vocabulary &v = vocabulary();
+    QByteArray line = "<b>" + v.words.at(static_cast<qsizetype>(random() % 40) + 100) + ":</b>";
+    const int count = 2 + static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i)
+        line += ' ' + v.draw(random);
+    return line + (random() % 3 == 0 ? "?<br>" : "<br>");
+}
+
+QByteArray dateLine(const QDate &day, int marker)
+{
+    return "== <font color=#0000ff>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
+           " </font><font color=#ff00ff> " +
+           QTime(19, 0).addSecs(marker * 600).toString(QStringLiteral("HH:mm:ss")).toLatin1() + "</font> ==<br>";
+}
+
+QByteArray dayPage(const QDate &day, int d)
+{
+    std::mt19937 random(static_cast<unsigned>(d));
+    QByteArray page = "<html><body>\r\n<h1>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "</h1>\r\n";
+    const int perMarker = kUtterancesPerPage / kMarkersPerPage;
+    for (int i = 0, marker = 0; i < kUtterancesPerPage; ++i) {
+        const QByteArray line = utterance(random);
+        page += (d % 10 == 9 ? asReferences(line) : line) + "\r\n";
+        if ((i + 1) % perMarker == 0 && marker < kMarkersPerPage)
+            page += dateLine(day, marker++) + "\r\n";
+    }
+    return page + "</body></html>\r\n";
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    Module1 m;
+    QByteArray pieceList;
+    qint64 pagesSize = 0;
+};
+
+qint64 folderSize(const QString &path)
+{
+    qint64 size = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
+}
+
+Folder &folder()
+{
+    static std::unique_ptr<Folder> f;
+    if (!f) {
+        f = std::make_unique<Folder>();
+        QDir(f->dir.path()).mkpath(QStringLiteral("files"));
+        Module1 &m = f->m;
+        m.ProgramTitle = QStringLiteral("Zorvik bench");
+        m.LogPath = QStringLiteral("Zorvik.log");
+        m.FilesDir = withTrailingSeparator(f->dir.filePath(QStringLiteral("files")));
+        m.THPrefix = QStringLiteral("Zorvik_TH-");
+        m.THPath = m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
+        m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
+        textfile::replaceFile(m.THPath, "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n");
+        textfile::replaceFile(m.TTPath, "</body></html>\r\n");
+        QDir::setCurrent(f->dir.path());
+        for (int d = 0; d < kDays; ++d) {
+            const QDate day = kFirstDay.addDays(d);
+            const QByteArray page = dayPage(day, d);
+            f->pagesSize += page.size();
+            textfile::replaceFile(
+                QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".html"), page);
+        }
+        // The day's mails, as pieces of the day after the ten years.
+        std::mt19937 random(7);
+        QList<QByteArray> lines;
+        for (int i = 0; i < kPieces * kNewPerPiece + kLinesPerPiece; ++i)
+            lines.append(utterance(random));
+        const QDateTime start(kFirstDay.addDays(kDays), QTime(19, 0));
+        for (int p = 0; p < kPieces; ++p) {
+            const QByteArray name =
+                "B-" + start.addSecs(p * 900).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")).toLatin1() + ".txt";
+            QByteArray piece;
+            for (int i = p * kNewPerPiece; i < p * kNewPerPiece + kLinesPerPiece; ++i)
+                piece += lines.at(i) + "\r\n";
+            textfile::replaceFile(QString::fromLatin1(name), piece);
+            f->pieceList += QByteArray::number(p + 1) + ' ' + name + "\r\n";
+        }
+    }
+    QDir::setCurrent(f->dir.path());
+    f->dir.setAutoRemove(!qEnvironmentVariableIsSet("ZORVIK_BENCH_KEEP"));
+    return *f;
+}
+
+void BM_SearchWriteAll(benchmark::State &state)
+{
+    Folder &f = folder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(QStringLiteral("search")).removeRecursively();
+        state.ResumeTiming();
+        joining::WriteSearchFiles(f.m);
+    }
+    const qint64 searchSize = folderSize(QStringLiteral("search"));
+    state.counters["pages_MB"] = double(f.pagesSize) / 1e6;
+    state.counters["search_MB"] = double(searchSize) / 1e6;
+    state.counters["search_pct"] = 100.0 * double(searchSize) / double(f.pagesSize);
+}
+
+// "Create Index Page" after one page changed: only its month is read again.
+void BM_SearchRewriteOneChanged(benchmark::State &state)
+{
+    Folder &f = folder();
+    if (!QFile::exists(QStringLiteral("search/pages.js")))
+        joining::WriteSearchFiles(f.m);
+    const QString changed = QStringLiteral("czat-2020-06-15.html");
+    int run = 0;
+    qsizetype files = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        textfile::appendToFile(changed, "<b>ala:</b> zmiana " + QByteArray::number(++run) + "<br>\r\n");
+        state.ResumeTiming();
+        files = joining::WriteSearchFiles(f.m).written.size();
+    }
+    state.counters["files_written"] = double(files);
+}
+
+QString dayPageName()
+{
+    return QStringLiteral("czat-") +
+           QDateTime(kFirstDay.addDays(kDays), QTime(19, 0)).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")) +
+           QStringLiteral(".html");
+}
+
+void BM_StageBDay(benchmark::State &state)
+{
+    Folder &f = folder();
+    frame::HeadlessPlatform platform =
+        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
+    joining::JoinChoices choices;
+    choices.keepPieces = true;
+    choices.nameByStamp = true; // the page is replaced by every run
+    choices.pagePrefix = QStringLiteral("czat-");
+    for (auto _ : state) {
+        joining::JoiningState joining;
+        joining::StageIO io;
+        io.text = f.pieceList;
+        joining::RunB(f.m, platform, joining, choices, io);
+        if (!io.finished || joining.PageCount != 1 || !QFile::exists(dayPageName()))
+            state.SkipWithError("stage B to C did not make the day's page");
+        state.PauseTiming();
+        QFile::remove(QStringLiteral("Zorvik.log"));
+        state.ResumeTiming();
+    }
+}
+
+// The files an update may change, as they were before the day's page came.
+QMap<QString, QByteArray> snapshot(const QString &month)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
+    QStringList paths{QStringLiteral("search/pages.js")};
+    while (it.hasNext())
+        paths.append(it.next());
+    for (const QString &path : paths)
+        files.insert(path, textfile::readAll(path));
+    return files;
+}
+
+void restore(const QString &month, const QMap<QString, QByteArray> &files)
+{
+    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!files.contains(path))
+            QFile::remove(path);
+    }
+    for (auto file = files.begin(); file != files.end(); ++file)
+        textfile::replaceFile(file.key(), file.value());
+}
+
+void BM_SearchUpdateDay(benchmark::State &state)
+{
+    Folder &f = folder();
+    if (!QFile::exists(dayPageName())) {
+        state.SkipWithError("run BM_StageBDay first");
+        return;
+    }
+    // The search as it stood before the day's run, which the update brings up to date.
+    const QString month = kFirstDay.addDays(kDays).toString(QStringLiteral("yyyy-MM"));
+    const QString hidden = dayPageName() + QStringLiteral(".away");
+    QFile::rename(dayPageName(), hidden);
+    joining::WriteSearchFiles(f.m);
+    QFile::rename(hidden, dayPageName());
+    const QMap<QString, QByteArray> before = snapshot(month);
+    qsizetype files = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(month, before);
+        state.ResumeTiming();
+        const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, {dayPageName()});
+        if (!outcome)
+            state.SkipWithError("the search files could not be updated");
+        else
+            files = outcome->written.size() + outcome->removed.size();
+    }
+    state.counters["files_written"] = double(files);
+}
+
+void BM_SearchQuery(benchmark::State &state)
+{
+    Folder &f = folder();
+    if (!QFile::exists(QStringLiteral("search/pages.js")))
+        joining::WriteSearchFiles(f.m);
+    const QString query =
+        joining::FoldForSearch(cp1250::toUnicode(vocabulary().words.at(static_cast<qsizetype>(state.range(0)) - 1)));
+    const QString url = QUrl::fromLocalFile(QDir::current().filePath(joining::SearchPageName())).toString() +
+                        QStringLiteral("?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    const qint64 searchSize = folderSize(QStringLiteral("search"));
+    int run = 0;
+    for (auto _ : state) {
+        QProcess cdp;
+        cdp.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(ZORVIK_CDP_PY), QStringLiteral("/usr/bin/chromium"),
+                   f.dir.filePath(QStringLiteral("profile-%1").arg(++run)), url,
+                   QStringLiteral("document.body.dataset.doneMs"),
+                   QStringLiteral("({first: +document.body.dataset.firstResultsMs, done: +document.body.dataset.doneMs,"
+                                  " status: document.getElementById('status').textContent,"
+                                  " pages: new Set([...document.querySelectorAll('#hits a')].map(a => a.title)).size,"
+                                  " loaded: document.getElementById('trace').textContent})"),
+                   QStringLiteral("60")});
+        if (!cdp.waitForFinished(90000) || cdp.exitCode() != 0) {
+            state.SkipWithError("the browser gave no result");
+            return;
+        }
+        const QJsonObject result = QJsonDocument::fromJson(cdp.readAllStandardOutput()).object();
+        state.SetIterationTime(result.value(QStringLiteral("first")).toDouble() / 1000.0);
+        qint64 loaded = 0;
+        for (const QString &path : result.value(QStringLiteral("loaded")).toString().split(QLatin1Char('\n')))
+            loaded += QFileInfo(path).size();
+        state.counters["loaded_pct"] = 100.0 * double(loaded) / double(searchSize);
+        state.counters["done_ms"] = result.value(QStringLiteral("done")).toDouble();
+        state.counters["pages"] = result.value(QStringLiteral("pages")).toDouble();
+        state.SetLabel(query.toStdString() + ": " + result.value(QStringLiteral("status")).toString().toStdString());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchWriteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SearchRewriteOneChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchUpdateDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchQuery)
+    ->Arg(19000)
+    ->Arg(12000)
+    ->Arg(3000)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,328 @@
+// The archive search of a Zorvik site: search.html?q=WORDS lists every utterance
+// line, of every page, that holds all the words, newest page first.
+//
+// The data lies in search/ as scripts that call zorvikSearch.pages(), .words() and
+// .text() with their data raw-deflated in base64: a page opened from the disk may
+// read no file, but it may run scripts. search/pages.js lists the months (newest
+// first), each with its pages (oldest first: a page's number is its place) and the
+// first letters of its words; search/MONTH/KEY.js holds the month's words that
+// begin with KEY, each with the numbers of the pages that hold it;
+// search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
+// date and time line marked by a leading byte 1, a character that Windows-1250 lacks
+// written as byte 2, its number in decimal and ";".
+"use strict";
+
+var zorvikSearch = (function () {
+  var waiting = {};
+  var trace = [];
+
+  function settle(id, payload) {
+    var entry = waiting[id];
+    if (entry) {
+      delete waiting[id];
+      entry.resolve(payload);
+    }
+  }
+
+  // Runs the script at path, which hands its payload to settle(id); a missing file
+  // gives null.
+  function load(path, id) {
+    return new Promise(function (resolve) {
+      waiting[id] = { resolve: resolve };
+      var script = document.createElement("script");
+      script.src = path;
+      script.onload = script.onerror = function () {
+        script.remove();
+        settle(id, null);
+      };
+      trace.push(path);
+      document.head.appendChild(script);
+    });
+  }
+
+  function inflate(base64) {
+    if (base64 === null) return Promise.resolve(null);
+    var binary = atob(base64);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    return new Response(stream).arrayBuffer().then(function (buffer) {
+      return new Uint8Array(buffer);
+    });
+  }
+
+  var utf8 = new TextDecoder("utf-8");
+
+  // Letter case and Polish diacritics do not count; as the program folds the pages.
+  var plain = {
+    "\u0105": "a", "\u0107": "c", "\u0119": "e", "\u0142": "l", "\u0144": "n",
+    "\u00f3": "o", "\u015b": "s", "\u017a": "z", "\u017c": "z",
+  };
+  function foldCharacter(c) {
+    var lower = c.toLowerCase();
+    if (Array.from(lower).length !== 1) lower = c === "\u0130" ? "i" : c;
+    return plain[lower] || lower;
+  }
+  function fold(text) {
+    var out = "";
+    for (var c of text) out += foldCharacter(c);
+    return out;
+  }
+
+  var wordPattern = /[\p{L}\p{Nd}]+/gu;
+  function words(text) {
+    return text.match(wordPattern) || [];
+  }
+
+  // A word's or a page's name in search/: ASCII letters, digits, "." and "-" stay,
+  // every other UTF-16 unit becomes "_" and four hexadecimal digits.
+  function fileStem(text) {
+    var out = "";
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charAt(i);
+      if (/[A-Za-z0-9.\-]/.test(c)) out += c;
+      else out += "_" + text.charCodeAt(i).toString(16).padStart(4, "0");
+    }
+    return out;
+  }
+  var keyLength = 1;
+
+  // A word file: each word in UTF-8, a zero byte, its number of pages and the page
+  // numbers as distances, every number in 7-bit groups, lowest first.
+  function decodeWords(bytes) {
+    var entries = [];
+    var at = 0;
+    function number() {
+      var value = 0;
+      for (var shift = 0; at < bytes.length; shift += 7) {
+        var b = bytes[at++];
+        value += (b & 0x7f) * Math.pow(2, shift);
+        if (!(b & 0x80)) break;
+      }
+      return value;
+    }
+    while (at < bytes.length) {
+      var end = bytes.indexOf(0, at);
+      if (end < 0) break;
+      var word = utf8.decode(bytes.subarray(at, end));
+      at = end + 1;
+      var count = number();
+      var pages = [];
+      for (var i = 0, page = 0; i < count; ++i) {
+        page += number();
+        pages.push(page);
+      }
+      entries.push({ word: word, pages: pages });
+    }
+    return entries;
+  }
+
+  function stemOf(name) {
+    var dot = name.lastIndexOf(".");
+    return fileStem(dot < 0 ? name : name.slice(0, dot));
+  }
+
+  var cp1250 = new TextDecoder("windows-1250");
+  function pageLines(bytes) {
+    var text = cp1250.decode(bytes).replace(/\u0002(\d+);/g, function (all, n) {
+      return String.fromCodePoint(Number(n));
+    });
+    var lines = text.split("\n");
+    lines.pop();
+    return lines.map(function (line) {
+      var date = line.charAt(0) === "\u0001";
+      return { text: date ? line.slice(1) : line, date: date };
+    });
+  }
+
+  function clean(text) {
+    return text.replace(/\s+/g, " ").trim();
+  }
+
+  // A URL text fragment for line i, with the lines around it as context so that it
+  // lands on this line even where the same text stands earlier in the page.
+  function textFragment(lines, i) {
+    function part(text) {
+      return encodeURIComponent(text).replace(/-/g, "%2D").replace(/,/g, "%2C");
+    }
+    var directive = part(clean(lines[i].text));
+    var before = i > 0 ? clean(lines[i - 1].text) : "";
+    var after = i + 1 < lines.length ? clean(lines[i + 1].text) : "";
+    if (before) directive = part(before) + "-," + directive;
+    if (after) directive += ",-" + part(after);
+    return "#:~:text=" + directive;
+  }
+
+  function holdsAll(text, query) {
+    var folded = words(text).map(fold);
+    return query.every(function (q) {
+      return folded.some(function (w) {
+        return w.startsWith(q);
+      });
+    });
+  }
+
+  // The text with the words that begin with a query word in <mark>.
+  function marked(text, query) {
+    var span = document.createElement("span");
+    span.className = "text";
+    var at = 0;
+    for (var match of text.matchAll(wordPattern)) {
+      var w = fold(match[0]);
+      if (!query.some(function (q) { return w.startsWith(q); })) continue;
+      span.append(text.slice(at, match.index));
+      var mark = document.createElement("mark");
+      mark.textContent = match[0];
+      span.append(mark);
+      at = match.index + match[0].length;
+    }
+    span.append(text.slice(at));
+    return span;
+  }
+
+  var status, hits;
+  var found = 0;
+
+  function note(text) {
+    status.textContent = text;
+  }
+
+  // The times since the page was asked for, for the benchmark to read.
+  function firstResults() {
+    if (!document.body.dataset.firstResultsMs) document.body.dataset.firstResultsMs = String(Math.round(performance.now()));
+  }
+
+  function show(page, lines, query) {
+    for (var i = 0; i < lines.length; ++i) {
+      if (lines[i].date || !holdsAll(lines[i].text, query)) continue;
+      var item = document.createElement("li");
+      var link = document.createElement("a");
+      link.className = "day";
+      link.href = encodeURIComponent(page.name) + textFragment(lines, i);
+      link.title = page.name;
+      link.textContent = page.day;
+      item.append(link, " ", marked(clean(lines[i].text), query));
+      hits.append(item);
+      ++found;
+    }
+    if (found) firstResults();
+  }
+
+  function hitsText(n) {
+    return n === 1 ? "1 hit" : n + " hits";
+  }
+
+  // The pages of a month that may hold every query word: for each word, the pages of
+  // the month's words that begin with it.
+  function candidates(month, query) {
+    var keys = {};
+    query.forEach(function (q) {
+      month.keys.forEach(function (key) {
+        if (key.startsWith(q.slice(0, keyLength)) || q.startsWith(key)) keys[key] = true;
+      });
+    });
+    return Promise.all(
+      Object.keys(keys).map(function (key) {
+        var path = "search/" + month.month + "/" + fileStem(key) + ".js";
+        return load(path, "w/" + month.month + "/" + key).then(inflate).then(function (bytes) {
+          return bytes ? decodeWords(bytes) : [];
+        });
+      })
+    ).then(function (files) {
+      var entries = [].concat.apply([], files);
+      var pages = null;
+      query.forEach(function (q) {
+        var withWord = {};
+        entries.forEach(function (entry) {
+          if (entry.word.startsWith(q)) entry.pages.forEach(function (p) { withWord[p] = true; });
+        });
+        pages = pages === null ? withWord : Object.keys(pages).reduce(function (both, p) {
+          if (withWord[p]) both[p] = true;
+          return both;
+        }, {});
+      });
+      return Object.keys(pages || {}).map(Number).sort(function (a, b) { return b - a; }).map(function (p) {
+        return month.pages[p];
+      }).filter(Boolean);
+    });
+  }
+
+  function fetchText(page) {
+    var path = "search/" + page.month + "/p-" + stemOf(page.name) + ".js";
+    return load(path, "t/" + page.name).then(inflate).then(function (bytes) {
+      return bytes ? pageLines(bytes) : [];
+    });
+  }
+
+  function finish(text, query) {
+    document.getElementById("trace").textContent = trace.join("\n");
+    var quoted = "\u201c" + text.trim() + "\u201d";
+    if (found) note(hitsText(found) + " for " + quoted + ".");
+    else {
+      note("Nothing found: no utterance holds " + (query.length === 1 ? "" : "all the words of ") + quoted + ".");
+      firstResults();
+    }
+    document.body.dataset.doneMs = String(Math.round(performance.now()));
+  }
+
+  function search(query) {
+    note("Searching\u2026");
+    return load("search/pages.js", "pages").then(inflate).then(function (bytes) {
+      if (!bytes) throw new Error("The search files are missing: search/pages.js could not be read.");
+      var months = JSON.parse(utf8.decode(bytes)).map(function (m) {
+        return {
+          month: m[0],
+          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: m[0] }; }),
+          keys: m[2],
+        };
+      });
+      // Every month's word files at once; the pages' texts newest first, a few ahead.
+      return Promise.all(months.map(function (m) { return candidates(m, query); })).then(function (lists) {
+        var pages = [].concat.apply([], lists);
+        var texts = [];
+        var ahead = 6;
+        function want(i) {
+          if (i < pages.length && !texts[i]) texts[i] = fetchText(pages[i]);
+        }
+        function step(i) {
+          if (i >= pages.length) return Promise.resolve();
+          for (var k = i; k < i + ahead; ++k) want(k);
+          return texts[i].then(function (lines) {
+            show(pages[i], lines, query);
+            if (found) note(hitsText(found) + " so far\u2026");
+            return step(i + 1);
+          });
+        }
+        return step(0);
+      });
+    });
+  }
+
+  function start() {
+    status = document.getElementById("status");
+    hits = document.getElementById("hits");
+    var text = new URLSearchParams(location.search).get("q") || "";
+    document.getElementById("q").value = text;
+    var query = [];
+    words(text).map(fold).forEach(function (w) {
+      if (query.indexOf(w) < 0) query.push(w);
+    });
+    if (!query.length) {
+      note(text.trim() ? "Type words of letters or digits." : "Type one or more words and press Search.");
+      return;
+    }
+    search(query).then(function () { finish(text, query); }, function (error) {
+      note(String(error.message || error));
+      document.body.dataset.doneMs = String(Math.round(performance.now()));
+    });
+  }
+
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+
+  return {
+    pages: function (data) { settle("pages", data); },
+    words: function (month, key, data) { settle("w/" + month + "/" + key, data); },
+    text: function (name, data) { settle("t/" + name, data); },
+  };
+})();

@@ -1,0 +1,673 @@
+#include "joining/SearchIndex.h"
+
+#include "common/Cp1250.h"
+#include "common/TextFile.h"
+#include "joining/IndexPage.h"
+#include "joining/SearchText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSet>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+// The page and its script are resources compiled into the library.
+static void initSearchResources()
+{
+    Q_INIT_RESOURCE(search);
+}
+
+namespace joining {
+
+namespace {
+
+const QString kListName = QStringLiteral("pages.js");
+const QString kScriptName = QStringLiteral("search.js");
+
+struct Page {
+    QString fileName;
+    PageName name;
+};
+
+// Oldest first, the reverse of the index's order: a month's new pages come last, so
+// the numbers of the pages before them stay.
+bool olderFirst(const Page &a, const Page &b)
+{
+    return NewerFirst(b.name, a.name);
+}
+
+QString monthOf(const Page &page)
+{
+    return page.name.day.toString(QStringLiteral("yyyy-MM"));
+}
+
+// A word and the numbers (within its month) of the pages that hold it, ascending.
+using Postings = QMap<QString, QList<int>>;
+
+struct Month {
+    QString month;
+    QList<Page> pages;
+    QStringList keys;  // of its word files, sorted
+    QJsonArray listed; // the pages as the list holds them, until they are read
+};
+
+QString keyOf(const QString &word)
+{
+    return word.left(kSearchKeyLength);
+}
+
+QString monthFolder(const QString &month)
+{
+    return SearchFolderName() + QLatin1Char('/') + month;
+}
+
+QString wordFilePath(const QString &month, const QString &key)
+{
+    return monthFolder(month) + QLatin1Char('/') + SearchFileStem(key) + QStringLiteral(".js");
+}
+
+QString textFilePath(const Page &page)
+{
+    const QString stem = page.fileName.left(page.fileName.lastIndexOf(QLatin1Char('.')));
+    return monthFolder(monthOf(page)) + QStringLiteral("/p-") + SearchFileStem(stem) + QStringLiteral(".js");
+}
+
+// A JavaScript string literal in ASCII.
+QByteArray jsString(const QString &text)
+{
+    QByteArray out("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>')
+            out += char(u);
+        else
+            out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+    }
+    return out + '"';
+}
+
+QByteArray scriptCall(const char *function, const QStringList &arguments, const QByteArray &payload)
+{
+    QByteArray call = "zorvikSearch.";
+    call += function;
+    call += '(';
+    for (const QString &argument : arguments)
+        call += jsString(argument) + ',';
+    return call + '"' + DeflateRaw(payload).toBase64() + "\");\n";
+}
+
+void appendNumber(QByteArray &out, quint32 value)
+{
+    while (value >= 0x80) {
+        out += char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    out += char(value);
+}
+
+bool readNumber(QByteArrayView bytes, qsizetype &at, quint32 &value)
+{
+    value = 0;
+    for (int shift = 0; shift < 35 && at < bytes.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes.at(at++));
+        value |= quint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// A word file's data: each word in UTF-8, a zero byte, the number of its pages, and
+// the pages' numbers, the first as it is and each further one as its distance from
+// the one before, every number in 7-bit groups, lowest first.
+QByteArray encodeWords(const Postings &postings)
+{
+    QByteArray out;
+    for (auto it = postings.begin(); it != postings.end(); ++it) {
+        out += it.key().toUtf8();
+        out += '\0';
+        appendNumber(out, quint32(it.value().size()));
+        int previous = 0;
+        for (const int page : it.value()) {
+            appendNumber(out, quint32(page - previous));
+            previous = page;
+        }
+    }
+    return out;
+}
+
+std::optional<Postings> decodeWords(QByteArrayView bytes)
+{
+    Postings postings;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\0', at);
+        if (end < 0)
+            return std::nullopt;
+        QList<int> &pages = postings[QString::fromUtf8(bytes.sliced(at, end - at))];
+        at = end + 1;
+        quint32 count = 0, page = 0, step = 0;
+        if (!readNumber(bytes, at, count) || count > quint32(bytes.size()))
+            return std::nullopt;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!readNumber(bytes, at, step))
+                return std::nullopt;
+            page += step;
+            pages.append(int(page));
+        }
+    }
+    return postings;
+}
+
+// A page's texts: its body lines, one to a line, a date and time line marked by a
+// leading byte 1; in Windows-1250, which holds most chat text in one byte a letter,
+// with a character it lacks (and a control character) written as byte 2, its number
+// in decimal and ";".
+QByteArray pageTexts(const QList<SearchLine> &lines)
+{
+    QByteArray text;
+    for (const SearchLine &line : lines) {
+        if (line.dateLine)
+            text += '\x01';
+        for (const char32_t c : line.text.toUcs4()) {
+            const int byte = c < 0x20 ? -1 : c < 0x80 ? int(c) : cp1250::fromUnicode(c);
+            if (byte >= 0)
+                text += char(byte);
+            else
+                text += '\x02' + QByteArray::number(uint(c)) + ';';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+QStringList pageWords(const QList<SearchLine> &lines)
+{
+    QStringList words;
+    QSet<QString> seen;
+    for (const SearchLine &line : lines) {
+        if (line.dateLine)
+            continue;
+        for (const QString &word : SearchWords(line.text)) {
+            if (!seen.contains(word)) {
+                seen.insert(word);
+                words.append(word);
+            }
+        }
+    }
+    return words;
+}
+
+// The list: the months newest first, each with its pages oldest first (their numbers
+// are their places) as name and day, and the keys of its word files.
+QByteArray listData(const QList<Month> &months)
+{
+    QJsonArray list;
+    for (auto month = months.rbegin(); month != months.rend(); ++month) {
+        QJsonArray pages = month->listed;
+        for (const Page &page : month->pages)
+            pages.append(QJsonArray{page.fileName, page.name.day.toString(QStringLiteral("yyyy-MM-dd"))});
+        list.append(QJsonArray{month->month, pages, QJsonArray::fromStringList(month->keys)});
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray resource(const QString &name)
+{
+    initSearchResources();
+    QFile file(QStringLiteral(":/search/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("search resource %s missing", qPrintable(name));
+    return file.readAll();
+}
+
+// The search files are made from the pages and made again by every whole rewrite, and
+// the update refuses a damaged one: each is replaced through a temporary file, so no
+// name ever holds half a file, but without waiting for the disk as the pages do.
+void replaceDerivedFile(const QString &path, const QByteArray &bytes)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw textfile::FileFailure::fromDevice(file);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const textfile::FileFailure failure = textfile::FileFailure::fromDevice(file);
+        file.close();
+        QFile::remove(part);
+        throw failure;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        const textfile::FileFailure failure = textfile::FileFailure::fromErrno(errno);
+        QFile::remove(part);
+        throw failure;
+    }
+}
+
+class Writer {
+public:
+    SearchOutcome outcome;
+    QSet<QString> kept; // every file that belongs to the search, written or not
+
+    void put(const QString &path, const QByteArray &bytes)
+    {
+        kept.insert(path);
+        if (textfile::isFile(path)) {
+            QFile old(path);
+            if (old.size() == bytes.size() && textfile::readAll(path) == bytes)
+                return;
+        }
+        QDir().mkpath(QFileInfo(path).path());
+        replaceDerivedFile(path, bytes);
+        outcome.written.append(path);
+    }
+    void remove(const QString &path)
+    {
+        if (!textfile::exists(path))
+            return;
+        textfile::removeFile(path);
+        outcome.removed.append(path);
+    }
+    void keep(const Month &month)
+    {
+        for (const Page &page : month.pages)
+            kept.insert(textFilePath(page));
+        for (const QString &key : month.keys)
+            kept.insert(wordFilePath(month.month, key));
+    }
+    void putPageAndScript()
+    {
+        put(SearchPageName(), resource(SearchPageName()));
+        put(SearchFolderName() + QLatin1Char('/') + kScriptName, resource(kScriptName));
+    }
+    void putList(const QList<Month> &months)
+    {
+        put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(months)));
+    }
+    void putText(const Page &page, const QList<SearchLine> &lines)
+    {
+        put(textFilePath(page), scriptCall("text", {page.fileName}, pageTexts(lines)));
+    }
+    void putWords(const QString &month, const QString &key, const Postings &postings)
+    {
+        put(wordFilePath(month, key), scriptCall("words", {month, key}, encodeWords(postings)));
+    }
+};
+
+std::optional<QByteArray> scriptPayload(const QByteArray &script)
+{
+    const qsizetype end = script.lastIndexOf("\");");
+    const qsizetype start = script.lastIndexOf('"', end - 1);
+    if (end < 0 || start < 0)
+        return std::nullopt;
+    return InflateRaw(QByteArray::fromBase64(script.sliced(start + 1, end - start - 1)));
+}
+
+std::optional<QByteArray> readPayload(const QString &path)
+{
+    if (!textfile::isFile(path))
+        return std::nullopt;
+    try {
+        return scriptPayload(textfile::readAll(path));
+    } catch (const textfile::FileFailure &) {
+        return std::nullopt;
+    }
+}
+
+// The pages of a month the list names, read only for the months an update changes.
+bool readPages(Month &month, const QStringList &ids)
+{
+    for (const QJsonValue &page : std::as_const(month.listed)) {
+        const QString fileName = page.toArray().at(0).toString();
+        const std::optional<PageName> name = ParsePageName(fileName, ids);
+        if (!name)
+            return false;
+        month.pages.append({fileName, *name});
+    }
+    month.listed = QJsonArray();
+    return true;
+}
+
+std::optional<QList<Month>> readList()
+{
+    const std::optional<QByteArray> data = readPayload(SearchFolderName() + QLatin1Char('/') + kListName);
+    if (!data)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<Month> months;
+    const QJsonArray list = document.array();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const QJsonArray fields = list.at(i).toArray();
+        if (fields.size() != 3)
+            return std::nullopt;
+        Month month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
+        for (const QJsonValue &key : fields.at(2).toArray())
+            month.keys.append(key.toString());
+        months.append(month);
+    }
+    return months;
+}
+
+// A month whose pages are those the list names, none changed since its texts were
+// written and every word file there, is kept as it stands: "Create Index Page" then
+// reads only the months that changed, as the index reads only the pages that did.
+bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &ids)
+{
+    if (!listed.listed.isEmpty() && !readPages(listed, ids))
+        return false;
+    if (listed.pages.size() != pages.size())
+        return false;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const Page &page = pages.at(i);
+        if (listed.pages.at(i).fileName != page.fileName)
+            return false;
+        const QFileInfo text(textFilePath(page));
+        if (!text.isFile() || QFileInfo(page.fileName).lastModified() >= text.lastModified())
+            return false;
+    }
+    return std::all_of(listed.keys.begin(), listed.keys.end(),
+                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.month, key)); });
+}
+
+QList<Page> pagesInFolder(const QStringList &ids)
+{
+    QList<Page> pages;
+    const QFileInfoList files =
+        QDir::current().entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &info : files) {
+        if (const std::optional<PageName> name = ParsePageName(info.fileName(), ids))
+            pages.append({info.fileName(), *name});
+    }
+    std::stable_sort(pages.begin(), pages.end(), olderFirst);
+    return pages;
+}
+
+// The words' files of one month, grouped by key.
+QMap<QString, Postings> byKey(const Postings &postings)
+{
+    QMap<QString, Postings> keyed;
+    for (auto it = postings.begin(); it != postings.end(); ++it)
+        keyed[keyOf(it.key())].insert(it.key(), it.value());
+    return keyed;
+}
+
+} // namespace
+
+QString SearchPageName()
+{
+    return QStringLiteral("search.html");
+}
+
+QString SearchFolderName()
+{
+    return QStringLiteral("search");
+}
+
+QByteArray SearchLinkPlaceholder()
+{
+    return QByteArrayLiteral("<!--zorvik-search-->");
+}
+
+QByteArray SearchLink()
+{
+    return QByteArrayLiteral("<a href=\"search.html\">Search</a>");
+}
+
+QString SearchFileStem(QStringView text)
+{
+    QString stem;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-')
+            stem += c;
+        else
+            stem += QLatin1Char('_') + QString::number(u, 16).rightJustified(4, QLatin1Char('0'));
+    }
+    return stem;
+}
+
+QByteArray DeflateRaw(const QByteArray &bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        qFatal("deflate failed");
+    return out;
+}
+
+std::optional<QByteArray> InflateRaw(QByteArrayView bytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+SearchOutcome WriteSearchFiles(const Module1 &m)
+{
+    Writer writer;
+    writer.putPageAndScript();
+    QList<Month> months;
+    const QList<Page> pages = pagesInFolder(m.THIds);
+    QHash<QString, Month> present; // the months of the present list, by month
+    if (std::optional<QList<Month>> listed = readList())
+        for (Month &month : *listed)
+            present.insert(month.month, month);
+    for (qsizetype first = 0; first < pages.size();) {
+        Month month{monthOf(pages.at(first)), {}, {}, {}};
+        Postings postings;
+        qsizetype next = first;
+        while (next < pages.size() && monthOf(pages.at(next)) == month.month)
+            ++next;
+        if (Month *kept = present.contains(month.month) ? &present[month.month] : nullptr;
+            kept && monthUnchanged(*kept, pages.mid(first, next - first), m.THIds)) {
+            writer.keep(*kept);
+            months.append(*kept);
+            first = next;
+            continue;
+        }
+        next = first;
+        for (; next < pages.size() && monthOf(pages.at(next)) == month.month; ++next) {
+            QList<SearchLine> lines;
+            try {
+                lines = ReadSearchLines(pages.at(next).fileName);
+            } catch (const textfile::FileFailure &) {
+                continue; // the index reports it
+            }
+            const int number = int(month.pages.size());
+            month.pages.append(pages.at(next));
+            for (const QString &word : pageWords(lines))
+                postings[word].append(number);
+            writer.putText(pages.at(next), lines);
+        }
+        const QMap<QString, Postings> keyed = byKey(postings);
+        for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+            writer.putWords(month.month, it.key(), it.value());
+            month.keys.append(it.key());
+        }
+        if (!month.pages.isEmpty())
+            months.append(month);
+        first = next;
+    }
+    writer.putList(months);
+
+    // The files of pages and words gone; only the search's own scripts are touched.
+    QStringList stale;
+    QDirIterator it(SearchFolderName(), {QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!writer.kept.contains(path))
+            stale.append(path);
+    }
+    stale.sort();
+    for (const QString &path : std::as_const(stale))
+        writer.remove(path);
+    QDirIterator folders(SearchFolderName(), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (folders.hasNext())
+        QDir().rmdir(folders.next()); // only when empty
+    return writer.outcome;
+}
+
+std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written)
+{
+    std::optional<QList<Month>> months = readList();
+    if (!months)
+        return std::nullopt;
+
+    // Everything is read before anything is written.
+    struct NewPage {
+        Page page;
+        QList<SearchLine> lines;
+    };
+    QMap<QString, QList<NewPage>> byMonth;
+    for (const QString &fileName : written) {
+        const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
+        if (!name || !textfile::isFile(fileName))
+            continue;
+        NewPage page{{fileName, *name}, {}};
+        try {
+            page.lines = ReadSearchLines(fileName);
+        } catch (const textfile::FileFailure &) {
+            return std::nullopt; // the whole rewrite leaves it out
+        }
+        byMonth[monthOf(page.page)].append(page);
+    }
+
+    struct MonthChange {
+        qsizetype month;
+        QMap<QString, Postings> keyed;
+        QList<NewPage> pages;
+    };
+    QList<MonthChange> changes;
+    for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
+        auto found = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
+        if (found == months->end())
+            found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
+                                                    [](const QString &key, const Month &x) { return key < x.month; }),
+                                   Month{it.key(), {}, {}, {}});
+        Month &month = *found;
+        if (!readPages(month, m.THIds))
+            return std::nullopt;
+        const QList<Page> oldPages = month.pages;
+        QSet<QString> writtenNames;
+        for (const NewPage &page : it.value())
+            writtenNames.insert(page.page.fileName);
+        for (const NewPage &page : it.value()) {
+            if (std::none_of(month.pages.begin(), month.pages.end(),
+                             [&](const Page &x) { return x.fileName == page.page.fileName; }))
+                month.pages.append(page.page);
+        }
+        std::stable_sort(month.pages.begin(), month.pages.end(), olderFirst);
+        QHash<QString, int> newNumber;
+        for (int i = 0; i < month.pages.size(); ++i)
+            newNumber.insert(month.pages.at(i).fileName, i);
+
+        // Old pages keep their numbers when the new ones come after them all; only then
+        // may the word files these pages do not touch stay unread.
+        bool onlyAdded = true;
+        QList<int> renumbered; // old number -> new, -1 for a page written anew
+        for (int i = 0; i < oldPages.size(); ++i) {
+            const QString &name = oldPages.at(i).fileName;
+            renumbered.append(writtenNames.contains(name) ? -1 : newNumber.value(name));
+            onlyAdded = onlyAdded && renumbered.last() == i;
+        }
+        Postings added;
+        for (const NewPage &page : it.value())
+            for (const QString &word : pageWords(page.lines))
+                added[word].append(newNumber.value(page.page.fileName));
+        QSet<QString> touched;
+        for (auto word = added.begin(); word != added.end(); ++word)
+            touched.insert(keyOf(word.key()));
+        if (!onlyAdded)
+            touched.unite(QSet<QString>(month.keys.begin(), month.keys.end()));
+
+        MonthChange change{found - months->begin(), {}, it.value()};
+        for (const QString &key : std::as_const(touched)) {
+            Postings &postings = change.keyed[key];
+            if (!month.keys.contains(key))
+                continue;
+            const std::optional<QByteArray> data = readPayload(wordFilePath(month.month, key));
+            const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
+            if (!present)
+                return std::nullopt;
+            for (auto word = present->begin(); word != present->end(); ++word) {
+                QList<int> pages;
+                for (const int old : word.value()) {
+                    if (old < 0 || old >= renumbered.size())
+                        return std::nullopt;
+                    if (renumbered.at(old) >= 0)
+                        pages.append(renumbered.at(old));
+                }
+                if (!pages.isEmpty())
+                    postings.insert(word.key(), pages);
+            }
+        }
+        for (auto word = added.begin(); word != added.end(); ++word) {
+            QList<int> &pages = change.keyed[keyOf(word.key())][word.key()];
+            pages.append(word.value());
+            std::sort(pages.begin(), pages.end());
+        }
+        changes.append(change);
+    }
+
+    Writer writer;
+    writer.putPageAndScript();
+    for (MonthChange &change : changes) {
+        Month &month = (*months)[change.month];
+        for (const NewPage &page : std::as_const(change.pages))
+            writer.putText(page.page, page.lines);
+        for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
+            if (it.value().isEmpty()) {
+                writer.remove(wordFilePath(month.month, it.key()));
+                month.keys.removeAll(it.key());
+                continue;
+            }
+            writer.putWords(month.month, it.key(), it.value());
+            if (!month.keys.contains(it.key()))
+                month.keys.append(it.key());
+        }
+        month.keys.sort();
+    }
+    writer.putList(*months);
+    return writer.outcome;
+}
+
+} // namespace joining

@@ -1,0 +1,125 @@
+#pragma once
+// A reader of the search files for the tests, written from their description alone:
+// it answers a query the way the search page does (the months' word files of the
+// query's first letters, the pages that hold every word, their texts scanned line by
+// line) and gives the hits as "page: text" in the page's order.
+#include "common/Cp1250.h"
+#include "joining/SearchIndex.h"
+#include "joining/SearchText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+struct SearchReader {
+    QString dataDir;
+
+    static QByteArray payload(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray script = file.readAll();
+        static const QRegularExpression call(
+            QStringLiteral(R"re(^zorvikSearch\.\w+\((?:"[^"]*",)*"([A-Za-z0-9+/=]*)"\);\n$)re"));
+        const QRegularExpressionMatch match = call.match(QString::fromLatin1(script));
+        if (!match.hasMatch())
+            return {};
+        return joining::InflateRaw(QByteArray::fromBase64(match.captured(1).toLatin1())).value_or(QByteArray());
+    }
+
+    QString path(const QString &relative) const { return QDir(dataDir).filePath(relative); }
+
+    QStringList hits(const QString &queryText) const
+    {
+        const QStringList query = joining::SearchWords(queryText);
+        QStringList found;
+        const QJsonArray months = QJsonDocument::fromJson(payload(path(QStringLiteral("search/pages.js")))).array();
+        for (const QJsonValue &entry : months) {
+            const QJsonArray fields = entry.toArray();
+            const QString month = fields.at(0).toString();
+            const QJsonArray pages = fields.at(1).toArray();
+            QMap<QString, QSet<int>> pagesOfWord; // the month's words of the query's keys
+            for (const QJsonValue &key : fields.at(2).toArray()) {
+                if (std::none_of(query.begin(), query.end(), [&](const QString &q) {
+                        return q.startsWith(key.toString()) || key.toString().startsWith(q);
+                    }))
+                    continue;
+                const QByteArray words = payload(
+                    path(QStringLiteral("search/%1/%2.js").arg(month, joining::SearchFileStem(key.toString()))));
+                for (qsizetype at = 0; at < words.size();) {
+                    const qsizetype end = words.indexOf('\0', at);
+                    QSet<int> &set = pagesOfWord[QString::fromUtf8(words.mid(at, end - at))];
+                    at = end + 1;
+                    const auto number = [&] {
+                        quint32 value = 0;
+                        for (int shift = 0;; shift += 7) {
+                            const auto b = static_cast<unsigned char>(words.at(at++));
+                            value |= quint32(b & 0x7F) << shift;
+                            if (!(b & 0x80))
+                                return value;
+                        }
+                    };
+                    const quint32 count = number();
+                    for (quint32 i = 0, page = 0; i < count; ++i)
+                        set.insert(int(page += number()));
+                }
+            }
+            QSet<int> candidates;
+            for (qsizetype i = 0; i < query.size(); ++i) {
+                QSet<int> withWord;
+                for (auto it = pagesOfWord.begin(); it != pagesOfWord.end(); ++it)
+                    if (it.key().startsWith(query.at(i)))
+                        withWord.unite(it.value());
+                candidates = i == 0 ? withWord : candidates.intersect(withWord);
+            }
+            QList<int> newestFirst(candidates.begin(), candidates.end());
+            std::sort(newestFirst.rbegin(), newestFirst.rend());
+            for (const int page : newestFirst) {
+                const QString name = pages.at(page).toArray().at(0).toString();
+                // Windows-1250, a character it lacks as byte 2, its number and ";".
+                QString text = cp1250::toUnicode(payload(
+                    path(QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5))))));
+                static const QRegularExpression escape(QStringLiteral("\x02(\\d+);"));
+                for (QRegularExpressionMatch m = escape.match(text); m.hasMatch(); m = escape.match(text)) {
+                    const char32_t c = m.captured(1).toUInt();
+                    text.replace(m.capturedStart(), m.capturedLength(), QString::fromUcs4(&c, 1));
+                }
+
+                for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                    if (line.startsWith(QChar(1)))
+                        continue;
+                    const QStringList words = joining::SearchWords(line);
+                    if (std::all_of(query.begin(), query.end(), [&](const QString &q) {
+                            return std::any_of(words.begin(), words.end(),
+                                               [&](const QString &w) { return w.startsWith(q); });
+                        }))
+                        found.append(name + QStringLiteral(": ") + line);
+                }
+            }
+        }
+        return found;
+    }
+
+    // Every file of the search with its bytes.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(path(QStringLiteral("search")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                all.insert(QDir(dataDir).relativeFilePath(name), file.readAll());
+        }
+        return all;
+    }
+};

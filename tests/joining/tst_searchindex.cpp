@@ -1,0 +1,292 @@
+// The archive search's files: what a query finds in a table of pages (Polish letters
+// as bytes and as references, entities, tags, speakers), read back by a reader of our
+// own; the update after a run equals the whole rewrite and touches only its months;
+// the link in the index's header.
+#include "JoiningFixture.h"
+#include "SearchReader.h"
+#include "joining/IndexPage.h"
+#include "joining/SearchIndex.h"
+#include "joining/SearchText.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray &day, const QList<QByteArray> &body)
+{
+    QByteArray text = "<html><body>\r\n<h1>Archiwum czatu " + day + "</h1>\r\n";
+    for (const QByteArray &line : body)
+        text += line + "\r\n";
+    // Every page's body ends with the date and time line of its last piece.
+    return text + "== <font color=#0000ff>2005-01-01 </font><font color=#ff00ff> 23:59:59</font> ==<br>\r\n" +
+           "<i>koniec stopka</i><br>\r\n</body></html>\r\n";
+}
+
+const QByteArray kDateLine = "== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 20:15:07</font> ==<br>";
+
+// "Zażółć gęślą jaźń" in Windows-1250 bytes.
+const QByteArray kBytes = "<b>anna:</b> Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1<br>";
+
+void writePages()
+{
+    textfile::replaceFile(QStringLiteral("czat-2005-01-03.html"),
+                          page("2005-01-03", {kBytes, "<b>piotr:</b> &#321;&#243;d&#378; &amp; Krak&oacute;w<br>",
+                                              "<font color=#ff0000><b>ewa:</b></font> hello_world tom&amp;jerry<br>",
+                                              kDateLine, "<b>anna:</b> ZA&#379;&#211;&#x141;&#262; again<br>"}));
+    textfile::replaceFile(QStringLiteral("czat-2005-01-03_1.html"),
+                          page("2005-01-03", {"<b>tomek:</b> hello there<br>",
+                                              "<b>anna:</b> see <a href=\"http://example.com/lodz\">link</a><br>"}));
+    textfile::replaceFile(
+        QStringLiteral("czat-2005-02-10.html"),
+        page("2005-02-10", {"<b>Ewa:</b> Hello &quot;world&quot; &nbsp;again<br>", "<b>anna:</b> 2005 was good<br>",
+                            "<b>li:</b> &#20013;&#25991; &#x1F600; &#2;ok<br>"}));
+    textfile::replaceFile(QStringLiteral("notes.html"), "<b>anna:</b> hello from no page<br>\r\n");
+}
+
+const QString kAnna = QStringLiteral("czat-2005-01-03.html: anna: Zażółć gęślą jaźń");
+const QString kAnnaCapitals = QStringLiteral("czat-2005-01-03.html: anna: ZAŻÓŁĆ again");
+const QString kPiotr = QStringLiteral("czat-2005-01-03.html: piotr: Łódź & Kraków");
+const QString kEwa = QStringLiteral("czat-2005-01-03.html: ewa: hello_world tom&jerry");
+const QString kTomek = QStringLiteral("czat-2005-01-03_1.html: tomek: hello there");
+const QString kLink = QStringLiteral("czat-2005-01-03_1.html: anna: see link");
+const QString kEwaFebruary = QStringLiteral("czat-2005-02-10.html: Ewa: Hello \"world\" \u00A0again");
+const QString kAnnaFebruary = QStringLiteral("czat-2005-02-10.html: anna: 2005 was good");
+
+} // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+    JoiningFixture f;
+
+    SearchReader reader() const { return SearchReader{f.dataDir}; }
+
+private Q_SLOTS:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void queries_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("hits");
+        QTest::newRow("letters as bytes") << QStringLiteral("zazolc") << QStringList{kAnna, kAnnaCapitals};
+        QTest::newRow("letters in the query") << QStringLiteral("ZAŻÓŁĆ") << QStringList{kAnna, kAnnaCapitals};
+        QTest::newRow("beginning of a word") << QStringLiteral("gesl") << QStringList{kAnna};
+        QTest::newRow("middle of a word") << QStringLiteral("zolc") << QStringList{};
+        QTest::newRow("numeric references") << QStringLiteral("Lodz") << QStringList{kPiotr};
+        QTest::newRow("named reference") << QStringLiteral("krakow") << QStringList{kPiotr};
+        QTest::newRow("entity between words") << QStringLiteral("jerry") << QStringList{kEwa};
+        QTest::newRow("newest page first") << QStringLiteral("tom") << QStringList{kTomek, kEwa};
+        QTest::newRow("underscore splits") << QStringLiteral("world") << QStringList{kEwaFebruary, kEwa};
+        QTest::newRow("speaker") << QStringLiteral("ewa:") << QStringList{kEwaFebruary, kEwa};
+        QTest::newRow("word inside a tag") << QStringLiteral("ff0000") << QStringList{};
+        QTest::newRow("link target") << QStringLiteral("example") << QStringList{};
+        QTest::newRow("link text") << QStringLiteral("link") << QStringList{kLink};
+        QTest::newRow("all words on one line") << QStringLiteral("hello again") << QStringList{kEwaFebruary};
+        QTest::newRow("words on two lines") << QStringLiteral("tomek see") << QStringList{};
+        QTest::newRow("digits, date line left out") << QStringLiteral("20") << QStringList{kAnnaFebruary};
+        QTest::newRow("trailer left out") << QStringLiteral("stopka") << QStringList{};
+        QTest::newRow("header left out") << QStringLiteral("archiwum") << QStringList{};
+        QTest::newRow("file that is no page") << QStringLiteral("from") << QStringList{};
+        QTest::newRow("letters Windows-1250 lacks")
+            << QStringLiteral("中")
+            << QStringList{QStringLiteral("czat-2005-02-10.html: li: 中文 \U0001F600 \u0002ok")};
+        QTest::newRow("single letter") << QStringLiteral("j") << QStringList{kAnna, kEwa};
+    }
+    void queries()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, hits);
+        writePages();
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(reader().hits(query), hits);
+    }
+
+    void filesAreAsciiAndNamedInAscii()
+    {
+        writePages();
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ala:</b> \xe8"
+                                                                                          "esk\xfd<br>"}));
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> files = reader().files();
+        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č"
+        QVERIFY(files.size() > 5);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            for (const QChar c : it.key())
+                QVERIFY2(c.unicode() < 128, qPrintable(it.key()));
+            for (const char c : it.value())
+                QVERIFY2(static_cast<unsigned char>(c) < 128, qPrintable(it.key()));
+        }
+        QVERIFY(QFile::exists(joining::SearchPageName()));
+    }
+
+    void update_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::addColumn<QStringList>("untouched"); // folders of search/ the update leaves alone
+        QTest::newRow("page of a new month")
+            << QList<QByteArray>{"czat-2005-03-01.html"}
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/")};
+        QTest::newRow("page at the end of its month")
+            << QList<QByteArray>{"czat-2005-02-20.html"} << QStringList{QStringLiteral("search/2005-01/")};
+        QTest::newRow("page before others of its month")
+            << QList<QByteArray>{"czat-2005-01-02.html"} << QStringList{QStringLiteral("search/2005-02/")};
+        QTest::newRow("page written anew")
+            << QList<QByteArray>{"czat-2005-01-03_1.html"} << QStringList{QStringLiteral("search/2005-02/")};
+        QTest::newRow("two months") << QList<QByteArray>{"czat-2005-02-10.html", "czat-2005-03-01.html"}
+                                    << QStringList{QStringLiteral("search/2005-01/")};
+    }
+    void update()
+    {
+        QFETCH(QList<QByteArray>, names);
+        QFETCH(QStringList, untouched);
+        writePages();
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> before = reader().files();
+
+        QStringList written;
+        for (const QByteArray &name : names) {
+            textfile::replaceFile(QString::fromLatin1(name),
+                                  page(name.mid(5, 10), {"<b>nowy:</b> " + name + " brings news<br>",
+                                                         "<b>anna:</b> zupe\xb3nie nowe s\xb3owa<br>"}));
+            written.append(QString::fromLatin1(name));
+        }
+        const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, written);
+        QVERIFY(outcome);
+        const QMap<QString, QByteArray> updated = reader().files();
+        for (const QString &path : outcome->written + outcome->removed)
+            for (const QString &folder : untouched)
+                QVERIFY2(!path.startsWith(folder), qPrintable(path));
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!outcome->written.contains(it.key()) && !outcome->removed.contains(it.key()))
+                QCOMPARE(updated.value(it.key()), it.value());
+        QVERIFY(!outcome->written.contains(QStringLiteral("search/search.js"))); // unchanged
+
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> whole = reader().files();
+        QCOMPARE(updated.keys(), whole.keys());
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            QVERIFY2(updated.value(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(reader().hits(QStringLiteral("zupelnie")).size(), names.size());
+        QVERIFY(reader().hits(QStringLiteral("news")).first().startsWith(QString::fromLatin1(names.last())));
+    }
+
+    void wholeRewriteRemovesFilesOfPagesGone()
+    {
+        writePages();
+        joining::WriteSearchFiles(f.m);
+        QVERIFY(QFile::exists(QStringLiteral("search/2005-02/p-czat-2005-02-10.js")));
+        QVERIFY(QFile::remove(QStringLiteral("czat-2005-02-10.html")));
+        const joining::SearchOutcome outcome = joining::WriteSearchFiles(f.m);
+        QVERIFY(outcome.removed.contains(QStringLiteral("search/2005-02/p-czat-2005-02-10.js")));
+        QVERIFY(!QDir(QStringLiteral("search/2005-02")).exists());
+        QCOMPARE(reader().hits(QStringLiteral("world")), QStringList{kEwa});
+        QVERIFY(outcome.written.contains(QStringLiteral("search/pages.js")));
+        QVERIFY(!outcome.written.contains(QStringLiteral("search/2005-01/p-czat-2005-01-03.js")));
+    }
+
+    // A whole rewrite reads again only the months whose pages changed, and gives what
+    // a rewrite from nothing gives.
+    void wholeRewriteReadsChangedMonths()
+    {
+        writePages();
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(joining::WriteSearchFiles(f.m).written, QStringList());
+        textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"), page("2005-02-10", {"<b>ola:</b> nowy<br>"}));
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ola:</b> marzec<br>"}));
+        const joining::SearchOutcome outcome = joining::WriteSearchFiles(f.m);
+        for (const QString &path : outcome.written + outcome.removed)
+            QVERIFY2(!path.startsWith(QStringLiteral("search/2005-01/")), qPrintable(path));
+        const QMap<QString, QByteArray> rewritten = reader().files();
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(reader().files().keys(), rewritten.keys());
+        QVERIFY(reader().files() == rewritten);
+        QCOMPARE(reader().hits(QStringLiteral("ola")),
+                 (QStringList{QStringLiteral("czat-2005-03-01.html: ola: marzec"),
+                              QStringLiteral("czat-2005-02-10.html: ola: nowy")}));
+    }
+
+    void updateWithoutFilesIsRefused()
+    {
+        writePages();
+        QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}));
+        joining::WriteSearchFiles(f.m);
+        textfile::replaceFile(QStringLiteral("search/2005-01/a.js"),
+                              "zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n");
+        QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-03_1.html")}));
+        QCOMPARE(textfile::readAll(QStringLiteral("search/2005-01/a.js")),
+                 QByteArray("zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n"));
+    }
+
+    // The index's writers bring the search along; the update after a run falls back on
+    // the whole rewrite when the search files are damaged.
+    void indexWritesTheSearch()
+    {
+        writePages();
+        joining::WriteIndexPage(f.m, "2026-01-01");
+        QCOMPARE(reader().hits(QStringLiteral("tom")), (QStringList{kTomek, kEwa}));
+        QVERIFY(textfile::readAll(joining::IndexPageName()).contains("<a href=\"search.html\">Search</a>"));
+        textfile::replaceFile(QStringLiteral("czat-2005-02-11.html"), page("2005-02-11", {"<b>tom:</b> late<br>"}));
+        QFile::remove(QStringLiteral("search/pages.js"));
+        QVERIFY(joining::UpdateIndexEntries(f.m, "2026-01-01", {QStringLiteral("czat-2005-02-11.html")}));
+        QCOMPARE(reader().hits(QStringLiteral("tom")),
+                 (QStringList{QStringLiteral("czat-2005-02-11.html: tom: late"), kTomek, kEwa}));
+    }
+
+    void placeholderInTheUsersHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("placeholder") << QByteArray("<p>Archiwum <!--zorvik-search--></p>")
+                                     << QByteArray("<p>Archiwum <a href=\"search.html\">Search</a></p>");
+        QTest::newRow("none") << QByteArray("<p>Archiwum</p>") << QByteArray("<p>Archiwum</p>");
+    }
+    void placeholderInTheUsersHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, line);
+        f.m.IHPath = f.filesDir + QStringLiteral("Zorvik_IH.zvt");
+        f.writeFixed(QStringLiteral("Zorvik_IH.zvt"), "<html><body>\r\n" + header + "\r\n");
+        joining::WriteIndexPage(f.m, "2026-01-01");
+        const QList<QByteArray> lines = textfile::splitLines(textfile::readAll(joining::IndexPageName()));
+        QCOMPARE(lines.at(1), line);
+        QVERIFY(QFile::exists(joining::SearchPageName()));
+    }
+
+    void lineText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("tags leave no space")
+            << QByteArray("<b>ann</b>a<i>!</i>") << QStringLiteral("anna!") << QStringList{QStringLiteral("anna")};
+        QTest::newRow("a lone less-than is text")
+            << QByteArray("1 < 2 <3") << QStringLiteral("1 < 2 <3")
+            << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        QTest::newRow("unclosed tag") << QByteArray("ok <b class=x") << QStringLiteral("ok ")
+                                      << QStringList{QStringLiteral("ok")};
+        QTest::newRow("unknown and unfinished references")
+            << QByteArray("&bogus; &amp &#xZZ; &#0;") << QStringLiteral("&bogus; &amp &#xZZ; \uFFFD")
+            << QStringList{QStringLiteral("bogus"), QStringLiteral("amp"), QStringLiteral("xzz")};
+        QTest::newRow("escaped tag is text") << QByteArray("&lt;b&gt;bold") << QStringLiteral("<b>bold")
+                                             << QStringList{QStringLiteral("b"), QStringLiteral("bold")};
+        QTest::newRow("other letters keep their marks")
+            << QByteArray("\xc8"
+                          "esk\xfd &Uuml;ber")
+            << QStringLiteral("Český Über") << QStringList{QStringLiteral("český"), QStringLiteral("über")};
+        QTest::newRow("line feed inside a line")
+            << QByteArray("a\nb") << QStringLiteral("a b") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    }
+    void lineText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        QCOMPARE(joining::SearchLineText(line), text);
+        QCOMPARE(joining::SearchWords(joining::SearchLineText(line)), words);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "tst_searchindex.moc"

@@ -1,0 +1,92 @@
+#pragma once
+// Real servers for the publishing tests, started on 127.0.0.1 on a free high port
+// in a folder of the test's own: OpenSSH's sshd with its internal SFTP server, and
+// pyftpdlib's FTP server, plain or with TLS on a self-signed certificate. Run as
+// root (as CI does), a server drops to the user nobody; otherwise it runs as the
+// test's own user. sshd run by a user other than root can only let that same user
+// log in, so the SFTP login is the server's own user with a key the test makes.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace testservers {
+
+// The user the servers run as and its ids (-1: the test's own).
+struct ServerUser {
+    QString name;
+    int uid = -1;
+    int gid = -1;
+};
+ServerUser serverUser();
+// Gives path (file or folder, not recursively) to the server's user.
+void giveToServer(const QString &path);
+// Runs a program and waits; false with its error output in why when it failed.
+bool run(const QString &program, const QStringList &args, QString &why);
+// A port nobody listens on now.
+int freePort();
+
+class ServerProcess {
+public:
+    ~ServerProcess() { stop(); }
+    // Starts program (as the server's user) and waits until port takes connections.
+    bool start(const QString &program, const QStringList &args, int port, QString &why);
+    // Kills the server and every process it started (sshd forks one per connection).
+    void stop();
+    bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
+    QByteArray output() const { return output_; }
+
+private:
+    std::unique_ptr<QProcess> process_;
+    QByteArray output_;
+};
+
+class SshServer {
+public:
+    // Makes the host key, the user's key pair, authorized_keys and the configuration in base.
+    bool prepare(const QString &base, QString &why);
+    bool start(QString &why);
+    void stop() { process_.stop(); }
+
+    QString user() const;
+    int port() const { return port_; }
+    QString root() const { return base_ + QStringLiteral("/www"); } // the folder the tests publish to
+    QString userKey() const { return base_ + QStringLiteral("/userkey"); }
+    QString hostPublicKey() const { return base_ + QStringLiteral("/hostkey.pub"); }
+    // Writes a known-hosts file naming this server's key, with the host name hashed
+    // as Debian's OpenSSH writes it (HashKnownHosts yes).
+    bool writeKnownHosts(const QString &path, QString &why) const;
+    // The key's SHA256 fingerprint as ssh-keygen -l shows it.
+    QString fingerprint() const;
+    // A second host key pair, for a known-hosts file that names another key.
+    bool makeOtherKey(QString &publicKeyPath, QString &why) const;
+
+private:
+    QString base_;
+    int port_ = 0;
+    ServerProcess process_;
+};
+
+class FtpServer {
+public:
+    // tls: explicit AUTH TLS required on commands and data, self-signed certificate.
+    bool prepare(const QString &base, bool tls, QString &why);
+    bool start(QString &why);
+    void stop() { process_.stop(); }
+
+    QString user() const { return QStringLiteral("publisher"); }
+    QByteArray password() const { return password_; }
+    int port() const { return port_; }
+    QString root() const { return base_ + QStringLiteral("/www"); }
+    QString certificate() const { return base_ + QStringLiteral("/cert.pem"); }
+
+private:
+    QString base_;
+    bool tls_ = false;
+    int port_ = 0;
+    QByteArray password_;
+    ServerProcess process_;
+};
+
+} // namespace testservers

@@ -1,0 +1,275 @@
+// zorvik-join --publish: the command line of a cron job, against real servers.
+#include "TestServers.h"
+#include "common/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using testservers::FtpServer;
+using testservers::SshServer;
+
+class TestPublishTool : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QTemporaryDir> serverDir_;
+    FtpServer ftp_;
+    SshServer ssh_;
+    QString files_;
+    QString data_;
+
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result join(const QStringList &args,
+                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(data_);
+        process.start(QStringLiteral(ZORVIK_JOIN_EXE), QStringList{QStringLiteral("--files"), files_} + args);
+        if (!process.waitForFinished(120000))
+            return {};
+        Result r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return r;
+    }
+    QString inData(const QString &name) const { return QDir(data_).filePath(name); }
+    void writePage(const QString &name, const QByteArray &bytes) const { textfile::replaceFile(inData(name), bytes); }
+    QString passwordFile(QFileDevice::Permissions permissions) const
+    {
+        const QString path = root_->filePath(QStringLiteral("ftp-password"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(ftp_.password() + "\r\n");
+        f.close();
+        f.setPermissions(permissions);
+        return path;
+    }
+    void startFtp(bool tls)
+    {
+        serverDir_ = std::make_unique<QTemporaryDir>();
+        QString why;
+        QVERIFY2(ftp_.prepare(serverDir_->path(), tls, why), qPrintable(why));
+        QVERIFY2(ftp_.start(why), qPrintable(why));
+    }
+    QString ftpUrl(const char *scheme) const
+    {
+        return QStringLiteral("%1://%2@127.0.0.1:%3/site/").arg(QLatin1String(scheme), ftp_.user()).arg(ftp_.port());
+    }
+    QStringList onServer() const
+    {
+        return QDir(ftp_.root() + QStringLiteral("/site")).entryList(QDir::Files, QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QDir(root_->path()).mkpath(QStringLiteral("files"));
+        QDir(root_->path()).mkpath(QStringLiteral("data"));
+        files_ = root_->filePath(QStringLiteral("files"));
+        data_ = root_->filePath(QStringLiteral("data"));
+        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
+            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)),
+                                  textfile::readAll(QStringLiteral(ZORVIK_TOOLS_DATA "/join/") + QLatin1String(name)));
+    }
+    void cleanup()
+    {
+        ftp_.stop();
+        ssh_.stop();
+        serverDir_.reset();
+        root_.reset();
+    }
+
+    // The cron job: the mails joined, then the new page and the older ones up.
+    void joinThenPublish()
+    {
+        startFtp(true);
+        textfile::replaceFile(inData(QStringLiteral("A-chat.txt")),
+                              textfile::readAll(QStringLiteral(ZORVIK_TOOLS_DATA "/join/A-chat.txt")));
+        writePage(QStringLiteral("czat-2004-12-31.html"), "<html>old</html>\r\n");
+        const QString password = passwordFile(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QStringList args{QStringLiteral("--publish"),       ftpUrl("ftps"),
+                               QStringLiteral("--password-file"), password,
+                               QStringLiteral("--cacert"),        ftp_.certificate()};
+        const Result r = join(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.endsWith(QStringLiteral("published 2 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n')),
+                 qPrintable(r.out));
+        QCOMPARE(r.err, QStringLiteral("message: A: 1 -> 2, B: 2 -> 1\n"));
+        QCOMPARE(onServer(),
+                 QStringList({QStringLiteral("czat-2004-12-31.html"), QStringLiteral("czat-2005-01-03.html")}));
+        QCOMPARE(textfile::readAll(ftp_.root() + QStringLiteral("/site/czat-2005-01-03.html")),
+                 textfile::readAll(inData(QStringLiteral("czat-2005-01-03.html"))));
+        QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+
+        // Only publishing: nothing changed, nothing goes.
+        const Result again = join(QStringList{QStringLiteral("--stage"), QStringLiteral("none")} + args);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out, QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n'));
+        QCOMPARE(again.err, QString());
+    }
+
+    // A stage that stops: nothing is published.
+    void stoppedStagePublishesNothing()
+    {
+        startFtp(true);
+        writePage(QStringLiteral("czat-2004-12-31.html"), "<html>old</html>\r\n");
+        const Result r =
+            join({QStringLiteral("--stage"), QStringLiteral("b"), QStringLiteral("--publish"), ftpUrl("ftps"),
+                  QStringLiteral("--password-file"), passwordFile(QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QStringLiteral("--cacert"), ftp_.certificate()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.out.contains(QStringLiteral("published")));
+        QCOMPARE(onServer(), QStringList());
+    }
+
+    void plainFtpWarns()
+    {
+        startFtp(false);
+        for (int i = 1; i <= 3; ++i)
+            writePage(QStringLiteral("p%1.html").arg(i), "<p>" + QByteArray::number(i) + "</p>\r\n");
+        const Result r =
+            join({QStringLiteral("--stage"), QStringLiteral("none"), QStringLiteral("--publish"), ftpUrl("ftp"),
+                  QStringLiteral("--password-file"), passwordFile(QFileDevice::ReadOwner | QFileDevice::WriteOwner)});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("published 3 of 3 pages to ") + ftpUrl("ftp") + QLatin1Char('\n'));
+        QVERIFY2(r.err.startsWith(QStringLiteral("zorvik-join: warning: ftp:// sends the password and the pages "
+                                                 "unencrypted")),
+                 qPrintable(r.err));
+        QCOMPARE(onServer().size(), 3);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password in the address") << "url" << 2 << "the address holds a password";
+        QTest::newRow("password file readable by the group") << "group" << 2 << "--password-file: ";
+        QTest::newRow("password file readable by others") << "others" << 2 << "--password-file: ";
+        QTest::newRow("wrong password") << "wrong" << 1 << "zorvik-join: publish: ";
+        QTest::newRow("untrusted certificate") << "certificate" << 1 << "zorvik-join: publish: ";
+        QTest::newRow("stage none alone") << "none" << 2 << "--stage none joins nothing";
+    }
+    void refusals()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        startFtp(true);
+        writePage(QStringLiteral("p.html"), "<p>page</p>\r\n");
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QString url = ftpUrl("ftps");
+        QString password = passwordFile(owner);
+        QString cacert = ftp_.certificate();
+        if (what == QStringLiteral("url"))
+            url.replace(QStringLiteral("publisher@"),
+                        QStringLiteral("publisher:") + QString::fromLatin1(ftp_.password()) + QLatin1Char('@'));
+        else if (what == QStringLiteral("group"))
+            password = passwordFile(owner | QFileDevice::ReadGroup);
+        else if (what == QStringLiteral("others"))
+            password = passwordFile(owner | QFileDevice::ReadOther);
+        else if (what == QStringLiteral("certificate"))
+            cacert = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        else if (what == QStringLiteral("wrong")) {
+            QFile f(password);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("wrong-password\n");
+        }
+        QStringList args{QStringLiteral("--stage"), QStringLiteral("none")};
+        if (what != QStringLiteral("none"))
+            args += {QStringLiteral("--publish"), url,   QStringLiteral("--password-file"), password,
+                     QStringLiteral("--cacert"),  cacert};
+        const Result r = join(args);
+        QCOMPARE(r.exitCode, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QString::fromLatin1(ftp_.password())));
+        QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+        QCOMPARE(onServer(), QStringList());
+    }
+
+    // SFTP with a key and a known-hosts file with hashed names; an unknown key is
+    // refused with its fingerprint on stderr.
+    void sftpWithKey()
+    {
+        serverDir_ = std::make_unique<QTemporaryDir>();
+        QString why;
+        QVERIFY2(ssh_.prepare(serverDir_->path(), why), qPrintable(why));
+        QVERIFY2(ssh_.start(why), qPrintable(why));
+        const QString knownHosts = root_->filePath(QStringLiteral("known_hosts"));
+        QVERIFY2(ssh_.writeKnownHosts(knownHosts, why), qPrintable(why));
+        QVERIFY(textfile::readAll(knownHosts).startsWith("|1|"));
+        writePage(QStringLiteral("index.html"), "<p>index</p>\r\n");
+        writePage(QStringLiteral("czat-2005-01-03.html"), "<p>page</p>\r\n");
+        const QString url =
+            QStringLiteral("sftp://%1@127.0.0.1:%2%3/pages/").arg(ssh_.user()).arg(ssh_.port()).arg(ssh_.root());
+        const QStringList args{QStringLiteral("--stage"),    QStringLiteral("none"), QStringLiteral("--publish"), url,
+                               QStringLiteral("--identity"), ssh_.userKey()};
+        const QString empty = root_->filePath(QStringLiteral("empty_known_hosts"));
+        textfile::replaceFile(empty, QByteArray());
+        for (const QString &unknown : {empty, root_->filePath(QStringLiteral("no_such_known_hosts"))}) {
+            const Result refused = join(args + QStringList{QStringLiteral("--known-hosts"), unknown});
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains(ssh_.fingerprint()), qPrintable(refused.err));
+            QVERIFY2(refused.err.contains(QStringLiteral("unknown")), qPrintable(refused.err));
+        }
+        QVERIFY(!QFileInfo::exists(ssh_.root() + QStringLiteral("/pages")));
+
+        const Result r = join(args + QStringList{QStringLiteral("--known-hosts"), knownHosts});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
+        QCOMPARE(QDir(ssh_.root() + QStringLiteral("/pages")).entryList(QDir::Files, QDir::Name),
+                 QStringList({QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html")}));
+    }
+
+    // No key file named: the SSH agent logs in, and the host key is looked up in
+    // ~/.ssh/known_hosts.
+    void sftpWithTheAgentAndTheUsualKnownHosts()
+    {
+        serverDir_ = std::make_unique<QTemporaryDir>();
+        QString why;
+        QVERIFY2(ssh_.prepare(serverDir_->path(), why), qPrintable(why));
+        QVERIFY2(ssh_.start(why), qPrintable(why));
+        const QString home = root_->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.ssh")));
+        QVERIFY2(ssh_.writeKnownHosts(home + QStringLiteral("/.ssh/known_hosts"), why), qPrintable(why));
+        const QString socket = root_->filePath(QStringLiteral("agent.sock"));
+        QProcess agent;
+        agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+        QVERIFY(agent.waitForStarted());
+        for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
+            QTest::qWait(50);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+        QProcess add;
+        add.setProcessEnvironment(env);
+        add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), ssh_.userKey()});
+        QVERIFY(add.waitForFinished());
+        QCOMPARE(add.exitCode(), 0);
+        writePage(QStringLiteral("index.html"), "<p>index</p>\r\n");
+        const QString url =
+            QStringLiteral("sftp://%1@127.0.0.1:%2%3/pages/").arg(ssh_.user()).arg(ssh_.port()).arg(ssh_.root());
+        const Result r =
+            join({QStringLiteral("--stage"), QStringLiteral("none"), QStringLiteral("--publish"), url}, env);
+        agent.kill();
+        agent.waitForFinished();
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("published 1 of 1 page to ") + url + QLatin1Char('\n'));
+        QVERIFY(QFileInfo::exists(ssh_.root() + QStringLiteral("/pages/index.html")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPublishTool)
+#include "tst_publishtool.moc"
