@@ -336,10 +336,12 @@ private Q_SLOTS:
             for (const auto &[name, bytes] : filesOf(dir, QStringLiteral("A-mail-*.txt")))
                 imported += bytes;
             QCOMPARE(int(imported.count("\r\nDate: Mon, ")), withNewMail ? mails + kMailsPerDay : mails);
-            QCOMPARE(int(textfile::splitLines(
-                             textfile::readAll(QDir(dir).filePath(QStringLiteral("Zorvik_ImportedMails.txt"))))
-                             .size()),
-                     withNewMail ? mails + kMailsPerDay : mails);
+            // One entry a mail (its Message-ID, and its digest on a line of its own after a tab).
+            int listed = 0;
+            for (const QByteArray &line : textfile::splitLines(
+                     textfile::readAll(QDir(dir).filePath(QStringLiteral("Zorvik_ImportedMails.txt")))))
+                listed += line.isEmpty() || line.startsWith('\t') ? 0 : 1;
+            QCOMPARE(listed, withNewMail ? mails + kMailsPerDay : mails);
             // A third run finds nothing to do.
             QCOMPARE(run(dir, importing(more)), 0);
             QCOMPARE(filesOf(dir, QStringLiteral("*.html")), morePages);
