@@ -15,8 +15,7 @@ namespace {
 
 // Calls visit(identity, digest) for each entry of text; digest is empty for an
 // identity line without its digest line.
-template <typename Visit>
-void forEachEntry(const QByteArray &text, Visit visit)
+template <typename Visit> void forEachEntry(const QByteArray &text, Visit visit)
 {
     QList<QByteArray> lines;
     qsizetype at = 0;
