@@ -96,7 +96,7 @@ private Q_SLOTS:
         platform_->keyringPresent = true;
         QString tested;
         platform_->modalHandlers.enqueue(typeServer(server_->password(), &tested));
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QStringLiteral("A-mail-000001.txt"));
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray("1 A-mail-000001.txt"));
         QCOMPARE(tested, QStringLiteral("2 mails in INBOX, 2 of them not read here before"));
         QCOMPARE(platform_->lastText(),
                  QStringLiteral("2 new mails from ") + address() + QStringLiteral(" in A-mail-000001.txt"));
@@ -123,7 +123,8 @@ private Q_SLOTS:
                                   source->txtPath->text()};
             QTest::mouseClick(source->cmdOK, Qt::LeftButton);
         });
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QStringLiteral("A-mail-000002.txt"));
+        // The first import was never joined: it is offered again beside the new one.
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray("1 A-mail-000001.txt\r\n2 A-mail-000002.txt"));
         QCOMPARE(offered, (QStringList{QStringLiteral("server"),
                                        QStringLiteral("imaps://localhost:%1").arg(server_->imapsPort()), server_->user,
                                        QString(), QStringLiteral("INBOX"), server_->caFile(), QString()}));
@@ -136,7 +137,7 @@ private Q_SLOTS:
     {
         platform_->modalHandlers.enqueue(typeServer(QByteArray()));
         platform_->passwordAnswers.enqueue(server_->password());
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QStringLiteral("A-mail-000001.txt"));
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray("1 A-mail-000001.txt"));
         QCOMPARE(platform_->passwordPrompts, QStringList{QStringLiteral("Password of zorvik at localhost:")});
         QCOMPARE(platform_->keyring, (QMap<QString, QByteArray>()));
 
@@ -144,7 +145,7 @@ private Q_SLOTS:
         platform_->modalHandlers.enqueue(
             [](QWidget &window) { QTest::mouseClick(qobject_cast<frmMailSource *>(&window)->cmdOK, Qt::LeftButton); });
         const qsizetype shown = platform_->messages.size();
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QString());
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray());
         QCOMPARE(platform_->passwordPrompts.size(), 2);
         QCOMPARE(platform_->messages.size(), shown);
     }
@@ -156,7 +157,7 @@ private Q_SLOTS:
         platform_->keyring.insert(account(), server_->password());
         QString tested;
         platform_->modalHandlers.enqueue(typeServer("wrong", &tested));
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QString());
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray());
         QVERIFY2(tested.contains(QStringLiteral("refused the user name or password")), qPrintable(tested));
         QCOMPARE(platform_->messages.last().icon, Platform::Icon::Warning);
         QVERIFY(platform_->lastText().contains(QStringLiteral("refused the user name or password")));
@@ -175,7 +176,7 @@ private Q_SLOTS:
             QCOMPARE(source->result(), int(QDialog::Rejected)); // OK did not close it
             QTest::mouseClick(source->cmdCancel, Qt::LeftButton);
         });
-        QCOMPARE(ImportMails(m_, *platform_, nullptr), QString());
+        QCOMPARE(ImportMails(m_, *platform_, nullptr), QByteArray());
         QCOMPARE(shown, QStringLiteral("No user name"));
     }
 };

@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         const viewer::ReadResult carried = viewer::readArchiveFile(QStringLiteral(ZORVIK_HELP_EXE));
         QVERIFY2(carried.ok(), qPrintable(carried.failureText));
-        QCOMPARE(carried.notes.size(), 50);
+        QCOMPARE(carried.notes.size(), 53);
         QCOMPARE(carried.notes[0].title, QByteArray("== Zorvik"));
         const QRegularExpression topic(QStringLiteral("^\\d\\d[A-Z]? \\S"));
         int lettered = 0;
@@ -219,7 +219,7 @@ private Q_SLOTS:
             if (title[2] != QLatin1Char(' '))
                 ++lettered;
         }
-        QCOMPARE(lettered, 5);
+        QCOMPARE(lettered, 8);
         for (const viewer::Note &note : carried.notes) {
             QVERIFY(note.text.endsWith("\r\n"));
             // Short enough to read whole in the narrow list.
