@@ -87,8 +87,8 @@ bool RunOneClick(Module1 &m, Platform &platform, JoiningState &state, const Join
         record->joined({}); // forgets the pages only
     }
     if (record) {
-        const auto userHook = run.b.pageOpening;
-        run.b.pageOpening = [&](const QString &page) {
+        // The caller's hook is kept by value: the stage calls this after the block ends.
+        run.b.pageOpening = [&record, userHook = run.b.pageOpening](const QString &page) {
             record->addPage(page);
             record->save(); // before the page exists; a failure stops the stage
             if (userHook)
