@@ -7,6 +7,10 @@
 //   size and time;
 // - BM_ChooseTouchedAll: every page's time changed (a copy that did not keep the
 //   times), so every page is read and hashed: the worst case;
+// - BM_ReadManifest: the manifest's part of the choice;
+// - BM_StatEveryPage: the folder read and one stat a page and nothing else, the
+//   system's part, which a choice that notices a page changed in place (appended to
+//   by the joining, rewritten by another program) cannot do without;
 // - BM_StageBDay: the day's run.
 #include "common/Module1.h"
 #include "common/TextFile.h"
@@ -23,6 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -81,9 +91,14 @@ Folder &folder()
     const QDate first(2016, 1, 1);
     for (int d = 0; d < kDays; ++d) {
         const QDate day = first.addDays(d);
-        textfile::replaceFile(QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) +
-                                  QStringLiteral(".html"),
-                              dayPage(day));
+        const QString name =
+            QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".html");
+        textfile::replaceFile(name, dayPage(day));
+        // Each page was last written at the end of its day.
+        QFile page(name);
+        if (!page.open(QIODevice::ReadWrite) ||
+            !page.setFileTime(QDateTime(day, QTime(23, 59), Qt::UTC), QFileDevice::FileModificationTime))
+            qFatal("cannot date %s", qPrintable(name));
     }
     publish::Manifest manifest;
     for (const publish::LocalFile &file : publish::ChooseUploads(f->dir.path(), {}).uploads)
@@ -143,6 +158,43 @@ void BM_ChooseTouchedAll(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kDays);
 }
 
+void BM_ReadManifest(benchmark::State &state)
+{
+    Folder &f = folder();
+    for (auto _ : state) {
+        if (publish::ReadManifest(f.dir.path()).filesOf(kAddress).size() != kDays)
+            state.SkipWithError("not every page in the manifest");
+    }
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+
+#ifdef Q_OS_UNIX
+// What the system charges for the folder's names and each page's size and time, and
+// nothing else: what any choice that notices a page changed in place has to pay.
+void BM_StatEveryPage(benchmark::State &state)
+{
+    Folder &f = folder();
+    const QByteArray path = QFile::encodeName(f.dir.path());
+    for (auto _ : state) {
+        DIR *dir = ::opendir(path.constData());
+        if (!dir) {
+            state.SkipWithError("cannot open the folder");
+            break;
+        }
+        int pages = 0;
+        while (const dirent *e = ::readdir(dir)) {
+            struct stat st {};
+            if (e->d_name[0] != '.' && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
+                ++pages;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(pages);
+    }
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+#endif
+
 void BM_StageBDay(benchmark::State &state)
 {
     Folder &f = folder();
@@ -170,6 +222,10 @@ void BM_StageBDay(benchmark::State &state)
 
 BENCHMARK(BM_ChooseOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseTouchedAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadManifest)->Unit(benchmark::kMillisecond);
+#ifdef Q_OS_UNIX
+BENCHMARK(BM_StatEveryPage)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -27,8 +27,16 @@ struct Choice {
 // A file whose size and modification time equal its manifest line is taken as
 // unchanged without being read; any other is hashed, and goes up only when its
 // size or SHA-256 differs (so a page merely touched is not sent again, but its
-// new time is remembered).
+// new time is remembered). A file whose time is less than kSettledMs before now
+// (ms since 1970 UTC) gets kModifiedUnknown as its time, so that it is read again
+// by the next run: a change within the same tick of the file system's clock that
+// kept the size would otherwise go unseen.
+Choice ChooseUploads(const QString &dataDir, const PublishedFiles &published, qint64 now);
+// The same, now being the clock's time.
 Choice ChooseUploads(const QString &dataDir, const PublishedFiles &published);
+
+// Two seconds: the coarsest time stamps in use (FAT's) and the ticks of the others.
+inline constexpr qint64 kSettledMs = 2000;
 
 // SHA-256 of a file's bytes in lower-case hex; empty with problem set on failure.
 QByteArray Sha256OfFile(const QString &path, QString &problem);

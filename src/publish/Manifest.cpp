@@ -7,15 +7,30 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 
 namespace publish {
 
 namespace {
 
+// Every line carries 64 of them: checked without a branch a digit.
+constexpr std::array<unsigned char, 256> kLowerHex = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = 1;
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = 1;
+    return table;
+}();
+
 bool isHexDigest(QByteArrayView text)
 {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(),
-                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (text.size() != 64)
+        return false;
+    unsigned all = 1;
+    for (const char c : text)
+        all &= kLowerHex[static_cast<unsigned char>(c)];
+    return all != 0;
 }
 
 bool isNumber(QByteArrayView text)
@@ -34,33 +49,43 @@ QString pathIn(const QString &dataDir)
 Manifest Manifest::fromBytes(const QByteArray &bytes)
 {
     Manifest manifest;
-    // Every line of an address repeats it: decoded once.
+    // Every line of an address repeats it: decoded and looked up once.
     QByteArray addressBytes;
-    QString address;
-    for (const QByteArrayView line : textfile::splitLineViews(bytes)) {
-        const QList<QByteArrayView> fields = [&] {
-            QList<QByteArrayView> parts;
-            qsizetype from = 0;
-            for (;;) {
-                const qsizetype tab = line.indexOf('\t', from);
-                parts.append(tab < 0 ? line.sliced(from) : line.sliced(from, tab - from));
-                if (tab < 0)
-                    return parts;
-                from = tab + 1;
-            }
-        }();
-        if (fields.size() != 5 || fields[0].isEmpty() || fields[1].isEmpty() || !isNumber(fields[2]) ||
+    PublishedFiles *files = nullptr;
+    const QList<QByteArrayView> lines = textfile::splitLineViews(bytes);
+    qsizetype remaining = lines.size();
+    for (const QByteArrayView line : lines) {
+        --remaining;
+        std::array<QByteArrayView, 5> fields;
+        qsizetype count = 0;
+        qsizetype from = 0;
+        while (count <= qsizetype(fields.size())) {
+            const qsizetype tab = line.indexOf('\t', from);
+            if (count < qsizetype(fields.size()))
+                fields[count] = tab < 0 ? line.sliced(from) : line.sliced(from, tab - from);
+            ++count;
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
+        if (count != qsizetype(fields.size()) || fields[0].isEmpty() || fields[1].isEmpty() || !isNumber(fields[2]) ||
             !isHexDigest(fields[3]) || !isNumber(fields[4]))
             continue;
         Published file;
         file.size = fields[2].toLongLong();
         file.sha256 = fields[3].toByteArray();
         file.modified = fields[4].toLongLong();
-        if (addressBytes.isNull() || fields[0] != addressBytes) {
+        if (!files || fields[0] != addressBytes) {
             addressBytes = fields[0].toByteArray();
-            address = cp1250::toUnicode(addressBytes);
+            files = &manifest.addresses_[cp1250::toUnicode(addressBytes)];
+            if (files->isEmpty())
+                files->reserve(remaining + 1); // most files have one address
         }
-        manifest.set(address, cp1250::toUnicode(fields[1].toByteArray()), file);
+        const QByteArrayView name = fields[1];
+        QString text(name.size(), Qt::Uninitialized);
+        std::transform(name.begin(), name.end(), text.begin(),
+                       [](char c) { return cp1250::toUnicode(static_cast<unsigned char>(c)); });
+        files->insert(text, file);
     }
     return manifest;
 }

@@ -5,7 +5,8 @@
 //   ADDRESS <tab> NAME <tab> SIZE <tab> SHA-256 in lower-case hex <tab> MODIFIED
 // ADDRESS is Address::text() (never a password), SIZE the file's length in bytes,
 // MODIFIED the file's last-modified time as milliseconds since 1970 UTC when its
-// hash was taken (a file whose size and time are unchanged is not read again).
+// hash was taken (a file whose size and time are unchanged is not read again), or 0
+// when that time was too recent to be trusted (the file is read again next time).
 // A run appends a line as each file arrives, so a later line for the same address
 // and name replaces an earlier one; the run's end writes the file anew, one line per
 // file, sorted. Reading passes over a line that does not have these fields (a line
@@ -18,6 +19,8 @@
 namespace publish {
 
 inline constexpr char kManifestName[] = "Zorvik_Published.txt";
+
+inline constexpr qint64 kModifiedUnknown = 0;
 
 struct Published {
     qint64 size = -1;
