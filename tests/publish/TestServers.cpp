@@ -35,7 +35,11 @@ ServerUser serverUser()
 
 void giveToServer(const QString &path)
 {
-    const ServerUser user = serverUser();
+    giveTo(path, serverUser());
+}
+
+void giveTo(const QString &path, const ServerUser &user)
+{
     if (user.uid >= 0) {
         const QByteArray native = QFile::encodeName(path);
         if (::chown(native.constData(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid)) != 0)
@@ -120,12 +124,70 @@ QList<int> descendants(int pid)
 
 } // namespace
 
+bool TestUser::create(const QString &home, QString &why)
+{
+    remove();
+    if (!possible()) {
+        why = QStringLiteral("only root can make a user");
+        return false;
+    }
+    // Short enough for every tool, and of this process so that two runs do not meet.
+    const QString name = QStringLiteral("zorvik-pw%1").arg(::getpid());
+    QProcess add;
+    add.start(QStringLiteral("/usr/sbin/useradd"),
+              {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"), home,
+               QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), QStringLiteral("--user-group"), name});
+    if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit ||
+        (add.exitCode() != 0 && add.exitCode() != 9)) { // 9: left by a run that was killed
+        why = QStringLiteral("useradd failed: ") + QString::fromLocal8Bit(add.readAllStandardError());
+        return false;
+    }
+    const passwd *pw = ::getpwnam(QFile::encodeName(name).constData());
+    if (!pw) {
+        why = QStringLiteral("useradd made no user ") + name;
+        return false;
+    }
+    user_ = {name, static_cast<int>(pw->pw_uid), static_cast<int>(pw->pw_gid)};
+    password_ = QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    // On chpasswd's input, never on a command line.
+    QProcess set;
+    set.start(QStringLiteral("/usr/sbin/chpasswd"), QStringList());
+    if (!set.waitForStarted(10000)) {
+        why = QStringLiteral("chpasswd did not start");
+        return false;
+    }
+    set.write(QFile::encodeName(name) + ':' + password_ + '\n');
+    set.closeWriteChannel();
+    if (!set.waitForFinished(30000) || set.exitStatus() != QProcess::NormalExit || set.exitCode() != 0) {
+        why = QStringLiteral("chpasswd failed: ") + QString::fromLocal8Bit(set.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+void TestUser::remove()
+{
+    if (user_.name.isEmpty())
+        return;
+    QString why;
+    if (!run(QStringLiteral("/usr/sbin/userdel"), {user_.name}, why))
+        qWarning("%s", qPrintable(why));
+    user_ = ServerUser();
+    password_.clear();
+}
+
 bool ServerProcess::start(const QString &program, const QStringList &args, int port, QString &why)
+{
+    return start(program, args, port, serverUser(), why);
+}
+
+bool ServerProcess::start(const QString &program, const QStringList &args, int port, const ServerUser &user,
+                          QString &why)
 {
     stop();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    const ServerUser user = serverUser();
     if (user.uid >= 0) {
         QStringList dropped{QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
                             QStringLiteral("--clear-groups"), QStringLiteral("--"), program};
@@ -168,11 +230,17 @@ void ServerProcess::stop()
 
 bool SshServer::prepare(const QString &base, QString &why)
 {
+    return prepare(base, Login::Key, serverUser(), why);
+}
+
+bool SshServer::prepare(const QString &base, Login login, const ServerUser &user, QString &why)
+{
     base_ = base;
+    user_ = user;
     // The server's user walks into the test's folder.
     ::chmod(QFile::encodeName(base).constData(), 0755);
     QDir(base).mkpath(QStringLiteral("www"));
-    giveToServer(root());
+    giveTo(root(), user_);
     if (!run(QStringLiteral("ssh-keygen"),
              {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
               QStringLiteral("-f"), base + QStringLiteral("/hostkey")},
@@ -182,12 +250,15 @@ bool SshServer::prepare(const QString &base, QString &why)
               QStringLiteral("-f"), userKey()},
              why))
         return false;
-    giveToServer(base + QStringLiteral("/hostkey"));
+    giveTo(base + QStringLiteral("/hostkey"), user_);
     QFile::copy(userKey() + QStringLiteral(".pub"), base + QStringLiteral("/authorized_keys"));
-    giveToServer(base + QStringLiteral("/authorized_keys"));
+    giveTo(base + QStringLiteral("/authorized_keys"), user_);
     port_ = freePort();
-    // Not root: no privilege separation; PAM only for its account check, which the
-    // locked account nobody passes (sshd's own check reads a shadow file it cannot).
+    // Not root: no privilege separation; PAM for its account check, which the locked
+    // account nobody passes (sshd's own check reads a shadow file it cannot), and for
+    // a password, which PAM checks for the server's own user only. One way in a
+    // server, so that a login shows which way worked.
+    const auto yesNo = [](bool on) -> QByteArray { return on ? "yes" : "no"; };
     const QByteArray config = "Port " + QByteArray::number(port_) +
                               "\nListenAddress 127.0.0.1\n"
                               "HostKey " +
@@ -199,8 +270,15 @@ bool SshServer::prepare(const QString &base, QString &why)
                               "AuthorizedKeysFile " +
                               QFile::encodeName(base) +
                               "/authorized_keys\n"
-                              "PasswordAuthentication no\n"
-                              "KbdInteractiveAuthentication no\n"
+                              "PubkeyAuthentication " +
+                              yesNo(login == Login::Key) +
+                              "\n"
+                              "PasswordAuthentication " +
+                              yesNo(login == Login::Password) +
+                              "\n"
+                              "KbdInteractiveAuthentication " +
+                              yesNo(login == Login::KeyboardInteractive) +
+                              "\n"
                               "PrintMotd no\n"
                               "Subsystem sftp internal-sftp\n";
     QFile file(base + QStringLiteral("/sshd_config"));
@@ -209,7 +287,7 @@ bool SshServer::prepare(const QString &base, QString &why)
         return false;
     }
     file.close();
-    giveToServer(file.fileName());
+    giveTo(file.fileName(), user_);
     return true;
 }
 
@@ -218,12 +296,12 @@ bool SshServer::start(QString &why)
     return process_.start(
         QStringLiteral("/usr/sbin/sshd"),
         {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), base_ + QStringLiteral("/sshd_config")},
-        port_, why);
+        port_, user_, why);
 }
 
 QString SshServer::user() const
 {
-    return serverUser().name;
+    return user_.name;
 }
 
 bool SshServer::writeKnownHosts(const QString &path, QString &why) const

@@ -4,7 +4,8 @@
 // pyftpdlib's FTP server, plain or with TLS on a self-signed certificate. Run as
 // root (as CI does), a server drops to the user nobody; otherwise it runs as the
 // test's own user. sshd run by a user other than root can only let that same user
-// log in, so the SFTP login is the server's own user with a key the test makes.
+// log in, so the SFTP login is the server's own user with a key the test makes; for
+// a login by password the test makes a user of its own (TestUser, root only).
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -20,18 +21,43 @@ struct ServerUser {
     int gid = -1;
 };
 ServerUser serverUser();
-// Gives path (file or folder, not recursively) to the server's user.
+// Gives path (file or folder, not recursively) to the server's user, or to user.
 void giveToServer(const QString &path);
+void giveTo(const QString &path, const ServerUser &user);
 // Runs a program and waits; false with its error output in why when it failed.
 bool run(const QString &program, const QStringList &args, QString &why);
 // A port nobody listens on now.
 int freePort();
 
+// A user of the system made for one test, with a password of this run only, removed
+// again (with its group) by the destructor. sshd run by an unprivileged user checks
+// a password through PAM, whose pam_unix asks the shadow file through its helper
+// unix_chkpwd, which tells only the password of the process's own user: so the server
+// runs as this user, and its login is this user. Only root can make one.
+class TestUser {
+public:
+    TestUser() = default;
+    TestUser(const TestUser &) = delete;
+    TestUser &operator=(const TestUser &) = delete;
+    ~TestUser() { remove(); }
+    static bool possible() { return serverUser().uid >= 0; }
+    // home: the user's home folder (not made).
+    bool create(const QString &home, QString &why);
+    void remove();
+    const ServerUser &user() const { return user_; }
+    QByteArray password() const { return password_; }
+
+private:
+    ServerUser user_;
+    QByteArray password_;
+};
+
 class ServerProcess {
 public:
     ~ServerProcess() { stop(); }
-    // Starts program (as the server's user) and waits until port takes connections.
+    // Starts program (as the server's user, or as user) and waits until port takes connections.
     bool start(const QString &program, const QStringList &args, int port, QString &why);
+    bool start(const QString &program, const QStringList &args, int port, const ServerUser &user, QString &why);
     // Kills the server and every process it started (sshd forks one per connection).
     void stop();
     bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
@@ -44,13 +70,22 @@ private:
 
 class SshServer {
 public:
-    // Makes the host key, the user's key pair, authorized_keys and the configuration in base.
+    enum class Login {
+        Key,                 // public keys only
+        Password,            // passwords only (through PAM)
+        KeyboardInteractive, // PAM's questions only, which a password answers
+    };
+    // Makes the host key, the user's key pair, authorized_keys and the configuration
+    // in base. A login other than by key needs the user it runs as (TestUser).
     bool prepare(const QString &base, QString &why);
+    bool prepare(const QString &base, Login login, const ServerUser &user, QString &why);
     bool start(QString &why);
     void stop() { process_.stop(); }
 
     QString user() const;
     int port() const { return port_; }
+    // What sshd said (its log, -e), once it was stopped.
+    QByteArray output() const { return process_.output(); }
     QString root() const { return base_ + QStringLiteral("/www"); } // the folder the tests publish to
     QString userKey() const { return base_ + QStringLiteral("/userkey"); }
     QString hostPublicKey() const { return base_ + QStringLiteral("/hostkey.pub"); }
@@ -65,6 +100,7 @@ public:
 private:
     QString base_;
     int port_ = 0;
+    ServerUser user_;
     ServerProcess process_;
 };
 

@@ -13,6 +13,7 @@
 using namespace publish;
 using testservers::FtpServer;
 using testservers::SshServer;
+using testservers::TestUser;
 
 namespace {
 
@@ -64,6 +65,7 @@ class TestPublishServers : public QObject {
     // One server of the row's kind, its address and credentials.
     struct Server {
         std::unique_ptr<QTemporaryDir> dir;
+        TestUser account; // the login by password: outlives the server that runs as it
         SshServer ssh;
         FtpServer ftp;
         Kind kind = Kind::Sftp;
@@ -80,7 +82,10 @@ class TestPublishServers : public QObject {
     QString dataDir() const { return data_->path(); }
 
     // Starts a server of kind; sub is the folder below its root the address names.
-    void startServer(Kind kind, const QString &sub = QStringLiteral("site/pages"))
+    // An SFTP login other than by key runs the server as a user made for the test,
+    // whose password is the credentials' (root only).
+    void startServer(Kind kind, const QString &sub = QStringLiteral("site/pages"),
+                     SshServer::Login login = SshServer::Login::Key)
     {
         server_ = std::make_unique<Server>();
         server_->dir = std::make_unique<QTemporaryDir>();
@@ -90,12 +95,18 @@ class TestPublishServers : public QObject {
         QString why;
         QString text;
         if (kind == Kind::Sftp) {
-            QVERIFY2(server_->ssh.prepare(base, why), qPrintable(why));
+            if (login == SshServer::Login::Key) {
+                QVERIFY2(server_->ssh.prepare(base, why), qPrintable(why));
+                server_->credentials.identity = server_->ssh.userKey();
+            } else {
+                QVERIFY2(server_->account.create(base + QStringLiteral("/www"), why), qPrintable(why));
+                QVERIFY2(server_->ssh.prepare(base, login, server_->account.user(), why), qPrintable(why));
+                server_->credentials.password = server_->account.password();
+            }
             QVERIFY2(server_->ssh.start(why), qPrintable(why));
             const QString knownHosts = base + QStringLiteral("/known_hosts");
             QVERIFY2(server_->ssh.writeKnownHosts(knownHosts, why), qPrintable(why));
             server_->credentials.knownHosts = knownHosts;
-            server_->credentials.identity = server_->ssh.userKey();
             server_->folder = server_->ssh.root() + QLatin1Char('/') + sub;
             text = QStringLiteral("sftp://%1@127.0.0.1:%2%3/%4/")
                        .arg(server_->ssh.user())
@@ -389,6 +400,53 @@ private Q_SLOTS:
         QVERIFY(!outcome.failures.constFirst().contains(QString::fromLatin1(server_->credentials.password)) ||
                 server_->credentials.password.isEmpty());
         QVERIFY(!QFileInfo::exists(server_->folder));
+    }
+
+    // SFTP login by password, as sshd asks for it (the password method) or as PAM's
+    // question (keyboard-interactive), against a server that offers only that one way
+    // in: the right password publishes, a wrong one is refused, and neither shows up
+    // in a message.
+    void sftpPassword_data()
+    {
+        QTest::addColumn<int>("login");
+        QTest::addColumn<QByteArray>("serverSays");
+        QTest::newRow("password") << int(SshServer::Login::Password) << QByteArray("Accepted password for ");
+        QTest::newRow("keyboard-interactive")
+            << int(SshServer::Login::KeyboardInteractive) << QByteArray("Accepted keyboard-interactive/pam for ");
+    }
+    void sftpPassword()
+    {
+        QFETCH(int, login);
+        QFETCH(QByteArray, serverSays);
+        if (!TestUser::possible())
+            QSKIP("sshd run by an unprivileged user checks only its own user's password (PAM's unix_chkpwd), "
+                  "and only root can make a user with a password of the test's own (CI runs as root)");
+        startServer(Kind::Sftp, QStringLiteral("site/pages"), SshServer::Login(login));
+        makePages(2);
+        const QByteArray password = server_->credentials.password;
+        QVERIFY(!password.isEmpty());
+
+        Credentials wrong = server_->credentials;
+        wrong.password = "not-" + password;
+        const QString refused = TestConnection(server_->address, wrong);
+        QVERIFY2(refused.contains(QStringLiteral("login"), Qt::CaseInsensitive) ||
+                     refused.contains(QStringLiteral("auth"), Qt::CaseInsensitive),
+                 qPrintable(refused));
+        const Outcome failed = Publish(dataDir(), server_->address, wrong);
+        QCOMPARE(failed.uploaded, 0);
+        QCOMPARE(failed.failures.size(), 1);
+        QVERIFY(!failed.failures.constFirst().contains(QString::fromLatin1(password)));
+        QVERIFY(!QFileInfo::exists(server_->folder));
+
+        QCOMPARE(TestConnection(server_->address, server_->credentials), QString());
+        const Outcome outcome = publishNow();
+        QVERIFY2(outcome.ok(), qPrintable(outcome.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(outcome.uploaded, 3);
+        QCOMPARE(filesIn(server_->folder), htmlIn(dataDir()));
+        server_->stop();
+        const QByteArray log = server_->ssh.output();
+        QVERIFY2(log.contains(serverSays + server_->account.user().name.toLatin1()), log.constData());
+        QVERIFY(!log.contains(password));
     }
 
     void testConnectionWorks_data() { addKinds(); }

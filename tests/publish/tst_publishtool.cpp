@@ -12,12 +12,14 @@
 
 using testservers::FtpServer;
 using testservers::SshServer;
+using testservers::TestUser;
 
 class TestPublishTool : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QTemporaryDir> serverDir_;
     FtpServer ftp_;
+    TestUser account_; // outlives the server that runs as it
     SshServer ssh_;
     QString files_;
     QString data_;
@@ -87,6 +89,7 @@ private Q_SLOTS:
     {
         ftp_.stop();
         ssh_.stop();
+        account_.remove();
         serverDir_.reset();
         root_.reset();
     }
@@ -231,6 +234,48 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
         QCOMPARE(QDir(ssh_.root() + QStringLiteral("/pages")).entryList(QDir::Files, QDir::Name),
                  QStringList({QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html")}));
+    }
+
+    // SFTP with a password from a file only its owner reads, against a server that
+    // takes passwords only; the password appears nowhere.
+    void sftpWithPasswordFile()
+    {
+        if (!TestUser::possible())
+            QSKIP("sshd run by an unprivileged user checks only its own user's password (PAM's unix_chkpwd), "
+                  "and only root can make a user with a password of the test's own (CI runs as root)");
+        serverDir_ = std::make_unique<QTemporaryDir>();
+        QString why;
+        QVERIFY2(account_.create(serverDir_->filePath(QStringLiteral("www")), why), qPrintable(why));
+        QVERIFY2(ssh_.prepare(serverDir_->path(), SshServer::Login::Password, account_.user(), why), qPrintable(why));
+        QVERIFY2(ssh_.start(why), qPrintable(why));
+        const QString knownHosts = root_->filePath(QStringLiteral("known_hosts"));
+        QVERIFY2(ssh_.writeKnownHosts(knownHosts, why), qPrintable(why));
+        const QString passwordFile = root_->filePath(QStringLiteral("sftp-password"));
+        {
+            QFile f(passwordFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            f.write(account_.password() + '\n');
+        }
+        writePage(QStringLiteral("index.html"), "<p>index</p>\r\n");
+        writePage(QStringLiteral("czat-2005-01-03.html"), "<p>page</p>\r\n");
+        const QString url =
+            QStringLiteral("sftp://%1@127.0.0.1:%2%3/pages/").arg(ssh_.user()).arg(ssh_.port()).arg(ssh_.root());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SSH_AUTH_SOCK"));
+        const Result r =
+            join({QStringLiteral("--stage"), QStringLiteral("none"), QStringLiteral("--publish"), url,
+                  QStringLiteral("--known-hosts"), knownHosts, QStringLiteral("--password-file"), passwordFile},
+                 env);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
+        QCOMPARE(textfile::readAll(ssh_.root() + QStringLiteral("/pages/czat-2005-01-03.html")),
+                 QByteArray("<p>page</p>\r\n"));
+        ssh_.stop();
+        QVERIFY2(ssh_.output().contains("Accepted password for " + account_.user().name.toLatin1()),
+                 ssh_.output().constData());
+        QVERIFY(!ssh_.output().contains(account_.password()));
     }
 
     // No key file named: the SSH agent logs in, and the host key is looked up in
