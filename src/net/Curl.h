@@ -12,6 +12,9 @@
 
 namespace net {
 
+// How long a connection may take to be made.
+inline constexpr long kConnectTimeoutSeconds = 30;
+
 // curl_global_init once per process, before the first handle.
 void InitCurl();
 

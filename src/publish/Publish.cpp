@@ -182,7 +182,7 @@ public:
             return false;
         }
         if (code != CURLE_OK) {
-            problem = failure(code);
+            problem = brokeOff(code, temporary, file.size());
             return false;
         }
         arrived.size = reading.sent;
@@ -191,6 +191,34 @@ public:
     }
 
     bool renameReplaces() const { return renameReplaces_; }
+
+    // What went wrong with an upload that broke off, for a person. Neither FTP's
+    // reply nor SFTP's status after a refused write reaches libcurl's error (it drops
+    // the connection first), so whether the server still answers tells a full disk
+    // or quota from a lost connection; when it answers, the part that arrived is
+    // removed, which gives its space back.
+    QString brokeOff(CURLcode code, const QString &temporary, qint64 size)
+    {
+        const QString reason = failure(code);
+        curl_off_t sent = 0;
+        curl_easy_getinfo(curl_.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (code == CURLE_REMOTE_DISK_FULL)
+            return QStringLiteral("the server's disk is full (%1)").arg(reason);
+        if (code == CURLE_LOGIN_DENIED || code == CURLE_PEER_FAILED_VERIFICATION || !hostKeyProblem_.isEmpty())
+            return reason;
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QString part = QStringLiteral("the transfer broke off after %1 of %2 bytes (%3)")
+                                 .arg(english.toString(static_cast<qint64>(sent)), english.toString(size), reason);
+        // A server that is gone is not waited for long.
+        curl_easy_setopt(curl_.get(), CURLOPT_CONNECTTIMEOUT, 10L);
+        QString ignored;
+        const bool answers = commands({removeCommand(temporary, true)}, ignored);
+        curl_easy_setopt(curl_.get(), CURLOPT_CONNECTTIMEOUT, net::kConnectTimeoutSeconds);
+        if (answers)
+            return part + QStringLiteral("; the server still answers, so it refused the rest: its disk may be full "
+                                         "or the account's quota used up");
+        return part + QStringLiteral("; the connection was lost");
+    }
 
 private:
     struct Reading {

@@ -7,9 +7,13 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +179,56 @@ void TestUser::remove()
         qWarning("%s", qPrintable(why));
     user_ = ServerUser();
     password_.clear();
+}
+
+bool SmallDisk::mount(const QString &path, qint64 bytes, const ServerUser &owner, QString &why)
+{
+    unmount();
+    if (::geteuid() != 0) {
+        why = QStringLiteral("only root can mount a file system");
+        return false;
+    }
+    // Once for the process: its own mounts from here on, none of them shared with the system's.
+    static const int unshared = [] {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return errno;
+        return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
+    }();
+    if (unshared != 0) {
+        why =
+            QStringLiteral("no mount namespace of the test's own: ") + QString::fromLocal8Bit(std::strerror(unshared));
+        return false;
+    }
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (owner.uid >= 0)
+        options += ",uid=" + QByteArray::number(owner.uid) + ",gid=" + QByteArray::number(owner.gid);
+    if (::mount("zorvik-test", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+        why = QStringLiteral("cannot mount a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool SmallDisk::resize(qint64 bytes, QString &why)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount(nullptr, QFile::encodeName(path_).constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+        why = QStringLiteral("cannot resize the tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void SmallDisk::unmount()
+{
+    if (path_.isEmpty())
+        return;
+    if (::umount2(QFile::encodeName(path_).constData(), MNT_DETACH) != 0)
+        qWarning("cannot unmount %s", qPrintable(path_));
+    path_.clear();
 }
 
 bool ServerProcess::start(const QString &program, const QStringList &args, int port, QString &why)

@@ -52,6 +52,26 @@ private:
     QByteArray password_;
 };
 
+// A small file system (tmpfs) mounted on a folder, for a server whose disk fills up.
+// The mount is made in a mount namespace of the test process's own (unshare), so it
+// is seen by the test and the servers it starts after, and by nothing else, and ends
+// with the process at the latest. Only root (CAP_SYS_ADMIN) can make one.
+class SmallDisk {
+public:
+    SmallDisk() = default;
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk() { unmount(); }
+    // Mounts bytes of space on path (an existing empty folder), owned by owner.
+    bool mount(const QString &path, qint64 bytes, const ServerUser &owner, QString &why);
+    // Gives the mounted disk another size, its files kept: room made on the server.
+    bool resize(qint64 bytes, QString &why);
+    void unmount();
+
+private:
+    QString path_;
+};
+
 class ServerProcess {
 public:
     ~ServerProcess() { stop(); }

@@ -12,6 +12,7 @@
 
 using namespace publish;
 using testservers::FtpServer;
+using testservers::SmallDisk;
 using testservers::SshServer;
 using testservers::TestUser;
 
@@ -66,6 +67,7 @@ class TestPublishServers : public QObject {
     struct Server {
         std::unique_ptr<QTemporaryDir> dir;
         TestUser account; // the login by password: outlives the server that runs as it
+        SmallDisk disk;   // the server's disk, when a test gives it one
         SshServer ssh;
         FtpServer ftp;
         Kind kind = Kind::Sftp;
@@ -84,8 +86,18 @@ class TestPublishServers : public QObject {
     // Starts a server of kind; sub is the folder below its root the address names.
     // An SFTP login other than by key runs the server as a user made for the test,
     // whose password is the credentials' (root only).
+    QString skipWhy_; // set by startServer when the test cannot be run here
+
+    void noDisk(const QString &why)
+    {
+        skipWhy_ = QStringLiteral("no small disk for the server (") + why +
+                   QStringLiteral("); a full disk is tested where root may mount one, as in CI");
+    }
+
+    // diskBytes > 0: the server's folder is a disk of that size, or skipWhy_ says
+    // why none can be mounted here.
     void startServer(Kind kind, const QString &sub = QStringLiteral("site/pages"),
-                     SshServer::Login login = SshServer::Login::Key)
+                     SshServer::Login login = SshServer::Login::Key, qint64 diskBytes = 0)
     {
         server_ = std::make_unique<Server>();
         server_->dir = std::make_unique<QTemporaryDir>();
@@ -103,6 +115,8 @@ class TestPublishServers : public QObject {
                 QVERIFY2(server_->ssh.prepare(base, login, server_->account.user(), why), qPrintable(why));
                 server_->credentials.password = server_->account.password();
             }
+            if (diskBytes > 0 && !server_->disk.mount(server_->ssh.root(), diskBytes, testservers::serverUser(), why))
+                return noDisk(why);
             QVERIFY2(server_->ssh.start(why), qPrintable(why));
             const QString knownHosts = base + QStringLiteral("/known_hosts");
             QVERIFY2(server_->ssh.writeKnownHosts(knownHosts, why), qPrintable(why));
@@ -114,6 +128,8 @@ class TestPublishServers : public QObject {
                        .arg(server_->ssh.root(), sub);
         } else {
             QVERIFY2(server_->ftp.prepare(base, kind == Kind::Ftps, why), qPrintable(why));
+            if (diskBytes > 0 && !server_->disk.mount(server_->ftp.root(), diskBytes, testservers::serverUser(), why))
+                return noDisk(why);
             QVERIFY2(server_->ftp.start(why), qPrintable(why));
             server_->credentials.password = server_->ftp.password();
             if (kind == Kind::Ftps)
@@ -160,6 +176,7 @@ class TestPublishServers : public QObject {
 private Q_SLOTS:
     void init()
     {
+        skipWhy_.clear();
         data_ = std::make_unique<QTemporaryDir>();
         QVERIFY(data_->isValid());
     }
@@ -285,6 +302,8 @@ private Q_SLOTS:
         QCOMPARE(broken.failures.size(), 1);
         QVERIFY2(broken.failures.constFirst().startsWith(big + QStringLiteral(": ")),
                  qPrintable(broken.failures.constFirst()));
+        QVERIFY2(broken.failures.constFirst().endsWith(QStringLiteral("; the connection was lost")),
+                 qPrintable(broken.failures.constFirst()));
         QCOMPARE(broken.uploaded, 19);
         QVERIFY(!QFile::exists(server_->folder + QStringLiteral("/index.html")));
         QVERIFY(!QFile::exists(server_->folder + QLatin1Char('/') + big));
@@ -303,6 +322,50 @@ private Q_SLOTS:
         QCOMPARE(rerun.uploaded, 22);
         QCOMPARE(order.constFirst(), big);
         QCOMPARE(order.constLast(), QStringLiteral("index.html"));
+        QCOMPARE(filesIn(server_->folder), htmlIn(dataDir()));
+        QCOMPARE(ReadManifest(dataDir()).filesOf(server_->address.text()).size(), 41);
+    }
+
+    // The server's disk fills up in the middle of a page of a many-page run: the
+    // message names the page and says why, the manifest names only the pages that
+    // arrived whole, the part is not left taking the space; once there is room the
+    // rerun completes.
+    void diskFullThenRerun_data() { addKinds(); }
+    void diskFullThenRerun()
+    {
+        QFETCH(int, kind);
+        startServer(Kind(kind), QStringLiteral("site/pages"), SshServer::Login::Key, 512 * 1024);
+        if (!skipWhy_.isEmpty())
+            QSKIP(qPrintable(skipWhy_));
+        if (QTest::currentTestFailed())
+            return;
+        makePages(40);
+        const QString big = QStringLiteral("czat-2026-01-20.html");
+        writeFile(QDir(dataDir()).filePath(big), page("big day", 60000)); // a few MB
+
+        const Outcome full = publishNow();
+        QVERIFY(!full.ok());
+        QCOMPARE(full.failures.size(), 1);
+        const QString message = full.failures.constFirst();
+        QVERIFY2(message.startsWith(big + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("disk may be full")) ||
+                     message.contains(QStringLiteral("disk is full")),
+                 qPrintable(message));
+        QCOMPARE(full.uploaded, 19);
+        const QMap<QString, QByteArray> arrived = filesIn(server_->folder);
+        QCOMPARE(arrived.size(), 19); // neither the page nor its part
+        QVERIFY(!arrived.contains(TemporaryName(big)));
+        const PublishedFiles published = ReadManifest(dataDir()).filesOf(server_->address.text());
+        QCOMPARE(published.size(), 19);
+        QVERIFY(!published.contains(big));
+        for (auto it = published.cbegin(); it != published.cend(); ++it)
+            QCOMPARE(arrived.value(it.key()), readFile(QDir(dataDir()).filePath(it.key())));
+
+        QString why;
+        QVERIFY2(server_->disk.resize(64 * 1024 * 1024, why), qPrintable(why));
+        const Outcome rerun = publishNow();
+        QVERIFY2(rerun.ok(), qPrintable(rerun.failures.join(QLatin1Char('\n'))));
+        QCOMPARE(rerun.uploaded, 22);
         QCOMPARE(filesIn(server_->folder), htmlIn(dataDir()));
         QCOMPARE(ReadManifest(dataDir()).filesOf(server_->address.text()).size(), 41);
     }
@@ -422,6 +485,8 @@ private Q_SLOTS:
             QSKIP("sshd run by an unprivileged user checks only its own user's password (PAM's unix_chkpwd), "
                   "and only root can make a user with a password of the test's own (CI runs as root)");
         startServer(Kind::Sftp, QStringLiteral("site/pages"), SshServer::Login(login));
+        if (QTest::currentTestFailed())
+            return;
         makePages(2);
         const QByteArray password = server_->credentials.password;
         QVERIFY(!password.isEmpty());
