@@ -343,12 +343,14 @@ std::optional<PublishJob> preparePublishing(const Options &options, QString &pro
     return job;
 }
 
-int publishPages(const PublishJob &job)
+// Publishes, and logs the run in the data directory's log as the stages do.
+int publishPages(Module1 &m, Platform &platform, const PublishJob &job)
 {
     const QString warning = publish::PlainFtpWarning(job.address);
     if (!warning.isEmpty())
         printErr(QStringLiteral("zorvik-join: ") + warning + QLatin1Char('\n'));
     const publish::Outcome outcome = publish::Publish(QDir::currentPath(), job.address, job.credentials);
+    frame::WriteLog(m, platform, publish::LogLine(outcome, job.address));
     for (const QString &failure : outcome.failures)
         printErr(QStringLiteral("zorvik-join: publish: ") + terminaltext::escaped(failure) + QLatin1Char('\n'));
     printOut(publish::Summary(outcome, job.address) + QLatin1Char('\n'));
@@ -508,7 +510,7 @@ int main(int argc, char *argv[])
     }
 
     if (options.stage == QStringLiteral("none"))
-        return publishPages(*publishJob);
+        return publishPages(m, platform, *publishJob);
 
     const bool runA = options.stage.contains(QLatin1Char('a'));
     QByteArray list;
@@ -523,7 +525,7 @@ int main(int argc, char *argv[])
         int status = 0;
         const std::optional<QByteArray> imported = importMailbox(m, platform, *source, status);
         if (!imported) // no new mail: the pages may still have changed
-            return status == 0 && publishJob ? publishPages(*publishJob) : status;
+            return status == 0 && publishJob ? publishPages(m, platform, *publishJob) : status;
         list = *imported;
     } else if (!options.listFile.isEmpty()) {
         try {
@@ -545,5 +547,5 @@ int main(int argc, char *argv[])
     const int status = runStages(m, platform, options, list);
     if (status != 0)
         return status; // a stage that stopped: nothing is published
-    return publishJob ? publishPages(*publishJob) : 0;
+    return publishJob ? publishPages(m, platform, *publishJob) : 0;
 }

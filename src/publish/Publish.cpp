@@ -1,5 +1,6 @@
 #include "publish/Publish.h"
 
+#include "common/Cp1250.h"
 #include "common/TextFile.h"
 #include "net/Curl.h"
 
@@ -448,6 +449,18 @@ QString Summary(const Outcome &outcome, const Address &address)
     else if (outcome.uploaded < outcome.chosen)
         text += QStringLiteral(" (%1 not sent)").arg(english.toString(outcome.chosen - outcome.uploaded));
     return text;
+}
+
+QByteArray LogLine(const Outcome &outcome, const Address &address)
+{
+    QString line = Summary(outcome, address);
+    if (!outcome.failures.isEmpty())
+        line =
+            QStringLiteral("=! ") + line + QStringLiteral("; failed: ") + outcome.failures.join(QStringLiteral("; "));
+    // A server's words could hold a line end: the entry stays one line.
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return cp1250::fromUnicode(line);
 }
 
 } // namespace publish

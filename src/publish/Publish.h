@@ -57,4 +57,9 @@ QString TestConnection(const Address &address, const Credentials &credentials);
 // The summary of a run for a person: "published 3 of 1,204 pages to ADDRESS".
 QString Summary(const Outcome &outcome, const Address &address);
 
+// The run's entry in the data directory's log, Windows-1250: the summary and the
+// failures on one line ("=! " in front when something failed). The address is
+// Address::text(), which never holds a password, and no failure does either.
+QByteArray LogLine(const Outcome &outcome, const Address &address);
+
 } // namespace publish

@@ -1,6 +1,7 @@
 #include "publish/frmPublish.h"
 
 #include "common/TextFile.h"
+#include "frame/Reports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,8 +51,8 @@ QString KeyringKey(const publish::Address &address)
     return QStringLiteral("Zorvik publish ") + address.text();
 }
 
-publish::Outcome PublishWithProgress(const publish::Address &address, const publish::Credentials &credentials,
-                                     QWidget *parent)
+publish::Outcome PublishWithProgress(Module1 &m, Platform &platform, const publish::Address &address,
+                                     const publish::Credentials &credentials, QWidget *parent)
 {
     QProgressDialog progress(QStringLiteral("Connecting to ") + address.textWithoutUser(), QStringLiteral("Cancel"), 0,
                              1, parent);
@@ -76,6 +77,7 @@ publish::Outcome PublishWithProgress(const publish::Address &address, const publ
         outcome = publish::Publish(QDir::currentPath(), address, credentials, watch);
     }
     progress.reset();
+    frame::WriteLog(m, platform, publish::LogLine(outcome, address));
     return outcome;
 }
 
@@ -233,7 +235,7 @@ void frmPublish::cmdPublish_Click()
     const std::optional<publish::Credentials> c = credentials(*settings, address);
     if (!c)
         return;
-    const publish::Outcome outcome = PublishWithProgress(address, *c, this);
+    const publish::Outcome outcome = PublishWithProgress(m_, platform_, address, *c, this);
     QString text = publish::Summary(outcome, address);
     const QString warning = publish::PlainFtpWarning(address);
     if (!warning.isEmpty())
@@ -278,7 +280,7 @@ QString PublishAfterJoin(Module1 &m, Platform &platform, QWidget *parent)
     c.identity = settings.identity;
     c.knownHosts = settings.knownHosts;
     c.caFile = settings.caFile;
-    const publish::Outcome outcome = PublishWithProgress(reading.address, c, parent);
+    const publish::Outcome outcome = PublishWithProgress(m, platform, reading.address, c, parent);
     if (!outcome.failures.isEmpty())
         platform.messageBox(publish::Summary(outcome, reading.address) + QStringLiteral("\r\n\r\n") +
                                 failuresText(outcome),

@@ -31,8 +31,9 @@ QString KeyringKey(const publish::Address &address);
 
 // A run with a progress window whose Cancel stops it (the file in flight stays as the
 // server had it).
-publish::Outcome PublishWithProgress(const publish::Address &address, const publish::Credentials &credentials,
-                                     QWidget *parent);
+// The run's line goes to the data directory's log.
+publish::Outcome PublishWithProgress(Module1 &m, Platform &platform, const publish::Address &address,
+                                     const publish::Credentials &credentials, QWidget *parent);
 
 class frmPublish : public QDialog {
     Q_OBJECT

@@ -58,6 +58,14 @@ class TestFrmPublish : public QObject {
         return KeyringKey(
             publish::ParseAddress(S("ftps://%1@127.0.0.1:%2/site/").arg(ftp_.user()).arg(ftp_.port())).address);
     }
+    // The last line of the data directory's log, and the stamp line before it.
+    QStringList lastLogEntry() const
+    {
+        const QList<QByteArray> lines = textfile::splitLines(textfile::readAll(data_ + S("/Zorvik.log")));
+        if (lines.size() < 2)
+            return {};
+        return {QString::fromLatin1(lines.at(lines.size() - 2)), QString::fromLatin1(lines.constLast())};
+    }
     // One click on the bear; returns the joining window's message.
     QString joinWithTheBear()
     {
@@ -134,6 +142,12 @@ private Q_SLOTS:
         QCOMPARE(platform_->lastText(),
                  S("published 1 of 1 page to ftps://publisher@127.0.0.1:%1/site/").arg(ftp_.port()));
         QCOMPARE(platform_->messages.constLast().icon, Platform::Icon::Information);
+        const QStringList logged = lastLogEntry();
+        QCOMPARE(logged.size(), 2);
+        QVERIFY2(logged.constFirst().startsWith(S("=== ")), qPrintable(logged.constFirst()));
+        QCOMPARE(logged.constLast(),
+                 S("published 1 of 1 page to ftps://publisher@127.0.0.1:%1/site/").arg(ftp_.port()));
+        QVERIFY(!textfile::readAll(data_ + S("/Zorvik.log")).contains(ftp_.password()));
         const QByteArray settings = textfile::readAll(publish::SettingsPath(m_->FilesDir));
         QVERIFY(!settings.contains(ftp_.password()));
         QVERIFY(settings.contains("AfterJoin=1\r\n"));
@@ -200,6 +214,9 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 3); // the example page and the two pages just made
         QCOMPARE(message, S("A: 2 -> 5, B: 5 -> 2, published 3"));
         QCOMPARE(htmlIn(site()), pages);
+        QCOMPARE(lastLogEntry().value(1),
+                 S("published 3 of 3 pages to ftps://publisher@127.0.0.1:%1/site/").arg(ftp_.port()));
+        QVERIFY(!textfile::readAll(data_ + S("/Zorvik.log")).contains(ftp_.password()));
         QCOMPARE(platform_->passwordPrompts.size(), keyring ? 0 : 1);
         QCOMPARE(textfile::readAll(site() + S("/czat-2026-12-14.html")),
                  textfile::readAll(data_ + S("/czat-2026-12-14.html")));
@@ -223,6 +240,12 @@ private Q_SLOTS:
         QCOMPARE(platform_->messages.constLast().icon, Platform::Icon::Warning);
         QVERIFY(platform_->lastText().startsWith(S("published 0 of 3 pages to ")));
         QVERIFY(!platform_->lastText().contains(S("wrong password")));
+        const QString logged = lastLogEntry().value(1);
+        QVERIFY2(logged.startsWith(
+                     S("=! published 0 of 3 pages to ftps://publisher@127.0.0.1:%1/site/ (3 not sent); failed: ")
+                         .arg(ftp_.port())),
+                 qPrintable(logged));
+        QVERIFY(!textfile::readAll(data_ + S("/Zorvik.log")).contains("wrong password"));
     }
 };
 

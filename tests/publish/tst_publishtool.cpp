@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,18 @@ class TestPublishTool : public QObject {
         return r;
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
+    // The data directory's log, and its last line.
+    QByteArray log() const
+    {
+        return QFileInfo::exists(inData(QStringLiteral("Zorvik.log")))
+                   ? textfile::readAll(inData(QStringLiteral("Zorvik.log")))
+                   : QByteArray();
+    }
+    QString lastLogLine() const
+    {
+        const QList<QByteArray> lines = textfile::splitLines(log());
+        return lines.isEmpty() ? QString() : QString::fromLatin1(lines.constLast());
+    }
     void writePage(const QString &name, const QByteArray &bytes) const { textfile::replaceFile(inData(name), bytes); }
     QString passwordFile(QFileDevice::Permissions permissions) const
     {
@@ -115,12 +128,19 @@ private Q_SLOTS:
         QCOMPARE(textfile::readAll(ftp_.root() + QStringLiteral("/site/czat-2005-01-03.html")),
                  textfile::readAll(inData(QStringLiteral("czat-2005-01-03.html"))));
         QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+        // The run's line in the log, after the stages' entries.
+        QCOMPARE(lastLogLine(), QStringLiteral("published 2 of 2 pages to ") + ftpUrl("ftps"));
+        QVERIFY(log().contains("= (1) czat-2005-01-03.html"));
 
-        // Only publishing: nothing changed, nothing goes.
+        // Only publishing: nothing changed, nothing goes; the run is logged all the same.
+        const qsizetype logged = log().count("published ");
         const Result again = join(QStringList{QStringLiteral("--stage"), QStringLiteral("none")} + args);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.out, QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n'));
         QCOMPARE(again.err, QString());
+        QCOMPARE(lastLogLine(), QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps"));
+        QCOMPARE(log().count("published "), logged + 1);
+        QVERIFY(!log().contains(ftp_.password()));
     }
 
     // A stage that stops: nothing is published.
@@ -199,7 +219,17 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!r.err.contains(QString::fromLatin1(ftp_.password())));
         QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+        QVERIFY(!log().contains(ftp_.password()));
         QCOMPARE(onServer(), QStringList());
+        // A run that was made is logged with what failed; a refused command line is no run.
+        if (status == 1) {
+            QVERIFY2(lastLogLine().startsWith(QStringLiteral("=! published 0 of 1 page to ") + ftpUrl("ftps") +
+                                              QStringLiteral(" (1 not sent); failed: ")),
+                     qPrintable(lastLogLine()));
+            QVERIFY(!log().contains("wrong-password"));
+        } else {
+            QCOMPARE(log(), QByteArray());
+        }
     }
 
     // SFTP with a key and a known-hosts file with hashed names; an unknown key is
@@ -276,6 +306,8 @@ private Q_SLOTS:
         QVERIFY2(ssh_.output().contains("Accepted password for " + account_.user().name.toLatin1()),
                  ssh_.output().constData());
         QVERIFY(!ssh_.output().contains(account_.password()));
+        QCOMPARE(lastLogLine(), QStringLiteral("published 2 of 2 pages to ") + url);
+        QVERIFY(!log().contains(account_.password()));
     }
 
     // No key file named: the SSH agent logs in, and the host key is looked up in
