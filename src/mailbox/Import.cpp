@@ -55,10 +55,7 @@ ImportedMails rememberedMails(const QString &path)
     return ImportedMails::parse(textfile::readAll(path));
 }
 
-QString quoted(const QByteArray &line)
-{
-    return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
-}
+using cp1250::quoted;
 
 QString stamp(const joining::MailDateTime &when)
 {
