@@ -11,10 +11,10 @@
 #include "mailbox/Import.h"
 #include "mailbox/MailFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/JoinRun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,7 +69,7 @@ QList<QByteArray> messagesOf(const QByteArray &mbox)
 
 class TestImap : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<jointool::Folders> folders_;
     std::unique_ptr<DovecotServer> server_;
     QString files_;
     QString data_;
@@ -99,27 +99,14 @@ class TestImap : public QObject {
     }
     ImportResult importFrom(const QString &text) { return importFrom(text, login()); }
 
-    struct Run {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Run = jointool::Run;
     Run join(const QString &dataDir, const QStringList &args) const
     {
-        QProcess process;
-        process.setWorkingDirectory(dataDir);
-        process.start(QStringLiteral(ZORVIK_JOIN_EXE), QStringList{QStringLiteral("--files"), files_} + args);
-        if (!process.waitForFinished(120000))
-            return {};
-        Run r;
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = process.readAllStandardOutput();
-        r.err = process.readAllStandardError();
-        return r;
+        return folders_->join(QStringLiteral(ZORVIK_JOIN_EXE), args, dataDir);
     }
     QString passwordFile(const QByteArray &secret, QFile::Permissions permissions) const
     {
-        const QString path = root_->filePath(QStringLiteral("password"));
+        const QString path = QDir(folders_->root()).filePath(QStringLiteral("password"));
         textfile::replaceFile(path, secret + '\n');
         QFile::setPermissions(path, permissions);
         return path;
@@ -128,7 +115,7 @@ class TestImap : public QObject {
     void checkPasswordNowhere(const Run &r)
     {
         QVERIFY(!r.out.contains(server_->password()));
-        QVERIFY(!r.err.contains(server_->password()));
+        QVERIFY(!r.err.contains(QString::fromLatin1(server_->password())));
         for (const QString &name : dataFiles())
             QVERIFY2(!textfile::readAll(inData(name)).contains(server_->password()), qPrintable(name));
     }
@@ -141,13 +128,10 @@ class TestImap : public QObject {
 private Q_SLOTS:
     void init()
     {
-        root_ = std::make_unique<QTemporaryDir>();
-        QDir(root_->path()).mkpath(QStringLiteral("files"));
-        QDir(root_->path()).mkpath(QStringLiteral("data"));
-        files_ = root_->filePath(QStringLiteral("files"));
-        data_ = root_->filePath(QStringLiteral("data"));
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), fixture(QLatin1String(name)));
+        folders_ = std::make_unique<jointool::Folders>();
+        files_ = folders_->files();
+        data_ = folders_->data();
+        folders_->copyFixed(QStringLiteral(ZORVIK_TEST_DATA), {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"});
         Module1 m;
         m.MHPath = QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt"));
         FakePlatform platform;
@@ -158,7 +142,7 @@ private Q_SLOTS:
     void cleanup()
     {
         server_.reset();
-        root_.reset();
+        folders_.reset();
     }
 
     void addresses_data()
@@ -314,7 +298,7 @@ private Q_SLOTS:
         const QStringList flags = server_->messageFlags();
         QCOMPARE(flags.size(), 7);
 
-        const QString fromMbox = root_->filePath(QStringLiteral("mbox-data"));
+        const QString fromMbox = QDir(folders_->root()).filePath(QStringLiteral("mbox-data"));
         QDir().mkpath(fromMbox);
         const Run byFile = join(fromMbox, {QStringLiteral("--mailbox"), QStringLiteral(ZORVIK_TEST_DATA "/chat.mbox")});
         QCOMPARE(byFile.exitCode, 0);
@@ -323,7 +307,7 @@ private Q_SLOTS:
         const QStringList args{QStringLiteral("--mailbox"), address(),        QStringLiteral("--password-file"), pw,
                                QStringLiteral("--cacert"),  server_->caFile()};
         const Run byServer = join(data_, args);
-        QCOMPARE(byServer.err.count("zorvik-join: " + address().toUtf8() + ", message "), 2);
+        QCOMPARE(byServer.err.count(QStringLiteral("zorvik-join: ") + address() + QStringLiteral(", message ")), 2);
         QCOMPARE(byServer.exitCode, 0);
         QVERIFY(byServer.out.startsWith("4 new mails from " + address().toUtf8() + " in A-mail-000001.txt\n"));
         const QStringList pages = QDir(fromMbox).entryList({QStringLiteral("czat-*.html")}, QDir::Files);
@@ -339,7 +323,7 @@ private Q_SLOTS:
         const Run again = join(data_, args);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.out, "No new mail in " + address().toUtf8() + '\n');
-        QCOMPARE(again.err, QByteArray()); // nothing fetched, so no problem repeated
+        QCOMPARE(again.err, QString()); // nothing fetched, so no problem repeated
 
         server_->deliver(transcriptMail(1));
         const ImportResult later = importFrom(address());
@@ -433,14 +417,14 @@ private Q_SLOTS:
         Run r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), wrong,
                              QStringLiteral("--cacert"), server_->caFile()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("refused the user name or password"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("refused the user name or password")), qPrintable(r.err));
         checkPasswordNowhere(r);
         QCOMPARE(dataFiles(), QStringList{QStringLiteral("Zorvik.log")});
 
         const QString right = passwordFile(server_->password(), QFile::ReadOwner | QFile::WriteOwner);
         r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), right});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("is not trusted, so no password was sent"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("is not trusted, so no password was sent")), qPrintable(r.err));
 
         const QString logBefore = server_->log();
         const QString open = passwordFile(server_->password(),
@@ -448,12 +432,12 @@ private Q_SLOTS:
         r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), open,
                          QStringLiteral("--cacert"), server_->caFile()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("its group or others may read or change it"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("its group or others may read or change it")), qPrintable(r.err));
         QCOMPARE(server_->log(), logBefore); // no connection was made
 
         r = join(data_, {QStringLiteral("--mailbox"), address()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY(r.err.contains("needs --password-file"));
+        QVERIFY(r.err.contains(QStringLiteral("needs --password-file")));
         QCOMPARE(dataFiles(), QStringList{QStringLiteral("Zorvik.log")});
     }
 
