@@ -52,6 +52,11 @@ QChar toUnicode(unsigned char byte)
     return byte < 128 ? QChar(char16_t(byte)) : QChar(kHigh[byte - 128]);
 }
 
+QString quoted(const QByteArray &line)
+{
+    return QLatin1Char('"') + toUnicode(line) + QLatin1Char('"');
+}
+
 QString toUnicode(const QByteArray &bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);

@@ -14,6 +14,8 @@ namespace cp1250 {
 
 QChar toUnicode(unsigned char byte);
 QString toUnicode(const QByteArray &bytes);
+// A line of file text in double quotes, for a message.
+QString quoted(const QByteArray &line);
 
 // Returns the byte of a character, or -1 when Windows-1250 cannot hold it.
 int fromUnicode(char32_t codePoint);

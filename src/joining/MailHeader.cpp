@@ -228,9 +228,7 @@ HeaderMatch MatchMailHeader(const MailHeader &header, const QList<QByteArray> &l
 
 QString HeaderMatchProblem(const MailHeader &header, const HeaderMatch &match)
 {
-    const auto quoted = [](const QByteArray &line) {
-        return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
-    };
+    using cp1250::quoted;
     switch (match.fault) {
     case HeaderMatch::Fault::None: return QString();
     case HeaderMatch::Fault::LineMismatch:

@@ -8,13 +8,13 @@
 #include "frame/Look.h"
 #include "frame/ProgramInfo.h"
 #include "frame/Reports.h"
+#include "frame/WaitCursor.h"
 #include "joining/FileList.h"
 #include "joining/LetterLabel.h"
 #include "joining/OneClick.h"
 #include "joining/PictureButton.h"
 #include "templates/Templates.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -37,15 +37,6 @@ const QColor kRed(0xFF, 0x00, 0x00);
 // frame (borders and caption bar) is taken off.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 30;
-
-// Shows the wait cursor while a stage runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 } // namespace
 
 // Resources of a static library must be registered by name, outside any namespace.
@@ -223,7 +214,7 @@ void frmGetMail::RunStage(int stage)
 {
     joining::StageIO io = stageIO(stage);
     {
-        const WaitCursor wait;
+        const frame::WaitCursor wait;
         if (stage == 0)
             joining::RunA(m_, platform_, io);
         else
@@ -278,7 +269,7 @@ void frmGetMail::imgEasy_Click()
         repaint();
     };
     {
-        const WaitCursor wait;
+        const frame::WaitCursor wait;
         joining::RunOneClick(m_, platform_, state_, choicesShown(), run);
     }
     if (!run.ranB) {

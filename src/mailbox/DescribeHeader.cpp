@@ -276,10 +276,7 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &date
     return blocks;
 }
 
-QString quoted(const QByteArray &line)
-{
-    return QLatin1Char('"') + cp1250::toUnicode(line) + QLatin1Char('"');
-}
+using cp1250::quoted;
 
 // ---- the description from one choice of start line ----
 

@@ -9,11 +9,12 @@
 #include "mailbox/ImapAddress.h"
 #include "mailbox/ImapImport.h"
 #include "mailbox/Import.h"
+#include "mailbox/MailFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/JoinRun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,7 +69,7 @@ QList<QByteArray> messagesOf(const QByteArray &mbox)
 
 class TestImap : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<jointool::Folders> folders_;
     std::unique_ptr<DovecotServer> server_;
     QString files_;
     QString data_;
@@ -88,38 +89,24 @@ class TestImap : public QObject {
     ImapLogin login() const { return ImapLogin{server_->password(), server_->caFile()}; }
     ImportResult importFrom(const QString &text, const ImapLogin &with, const ProgressCallback &progress = {})
     {
-        QString problem;
-        const std::optional<MailSource> source = mailSource(text, with, data_, problem);
-        if (!source) {
+        try {
+            return importMails(mailSource(text, with, data_), header_, data_, progress);
+        } catch (const MailboxFailure &failure) {
             ImportResult r;
-            r.failure = problem;
+            r.failure = failure;
             return r;
         }
-        return importMails(*source, header_, data_, progress);
     }
     ImportResult importFrom(const QString &text) { return importFrom(text, login()); }
 
-    struct Run {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Run = jointool::Run;
     Run join(const QString &dataDir, const QStringList &args) const
     {
-        QProcess process;
-        process.setWorkingDirectory(dataDir);
-        process.start(QStringLiteral(ZORVIK_JOIN_EXE), QStringList{QStringLiteral("--files"), files_} + args);
-        if (!process.waitForFinished(120000))
-            return {};
-        Run r;
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = process.readAllStandardOutput();
-        r.err = process.readAllStandardError();
-        return r;
+        return folders_->join(QStringLiteral(ZORVIK_JOIN_EXE), args, dataDir);
     }
     QString passwordFile(const QByteArray &secret, QFile::Permissions permissions) const
     {
-        const QString path = root_->filePath(QStringLiteral("password"));
+        const QString path = QDir(folders_->root()).filePath(QStringLiteral("password"));
         textfile::replaceFile(path, secret + '\n');
         QFile::setPermissions(path, permissions);
         return path;
@@ -128,7 +115,7 @@ class TestImap : public QObject {
     void checkPasswordNowhere(const Run &r)
     {
         QVERIFY(!r.out.contains(server_->password()));
-        QVERIFY(!r.err.contains(server_->password()));
+        QVERIFY(!r.err.contains(QString::fromLatin1(server_->password())));
         for (const QString &name : dataFiles())
             QVERIFY2(!textfile::readAll(inData(name)).contains(server_->password()), qPrintable(name));
     }
@@ -141,13 +128,10 @@ class TestImap : public QObject {
 private Q_SLOTS:
     void init()
     {
-        root_ = std::make_unique<QTemporaryDir>();
-        QDir(root_->path()).mkpath(QStringLiteral("files"));
-        QDir(root_->path()).mkpath(QStringLiteral("data"));
-        files_ = root_->filePath(QStringLiteral("files"));
-        data_ = root_->filePath(QStringLiteral("data"));
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), fixture(QLatin1String(name)));
+        folders_ = std::make_unique<jointool::Folders>();
+        files_ = folders_->files();
+        data_ = folders_->data();
+        folders_->copyFixed(QStringLiteral(ZORVIK_TEST_DATA), {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"});
         Module1 m;
         m.MHPath = QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt"));
         FakePlatform platform;
@@ -158,7 +142,7 @@ private Q_SLOTS:
     void cleanup()
     {
         server_.reset();
-        root_.reset();
+        folders_.reset();
     }
 
     void addresses_data()
@@ -314,7 +298,7 @@ private Q_SLOTS:
         const QStringList flags = server_->messageFlags();
         QCOMPARE(flags.size(), 7);
 
-        const QString fromMbox = root_->filePath(QStringLiteral("mbox-data"));
+        const QString fromMbox = QDir(folders_->root()).filePath(QStringLiteral("mbox-data"));
         QDir().mkpath(fromMbox);
         const Run byFile = join(fromMbox, {QStringLiteral("--mailbox"), QStringLiteral(ZORVIK_TEST_DATA "/chat.mbox")});
         QCOMPARE(byFile.exitCode, 0);
@@ -323,7 +307,7 @@ private Q_SLOTS:
         const QStringList args{QStringLiteral("--mailbox"), address(),        QStringLiteral("--password-file"), pw,
                                QStringLiteral("--cacert"),  server_->caFile()};
         const Run byServer = join(data_, args);
-        QCOMPARE(byServer.err.count("zorvik-join: " + address().toUtf8() + ", message "), 2);
+        QCOMPARE(byServer.err.count(QStringLiteral("zorvik-join: ") + address() + QStringLiteral(", message ")), 2);
         QCOMPARE(byServer.exitCode, 0);
         QVERIFY(byServer.out.startsWith("4 new mails from " + address().toUtf8() + " in A-mail-000001.txt\n"));
         const QStringList pages = QDir(fromMbox).entryList({QStringLiteral("czat-*.html")}, QDir::Files);
@@ -339,11 +323,11 @@ private Q_SLOTS:
         const Run again = join(data_, args);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.out, "No new mail in " + address().toUtf8() + '\n');
-        QCOMPARE(again.err, QByteArray()); // nothing fetched, so no problem repeated
+        QCOMPARE(again.err, QString()); // nothing fetched, so no problem repeated
 
         server_->deliver(transcriptMail(1));
         const ImportResult later = importFrom(address());
-        QCOMPARE(later.failure, QString());
+        QCOMPARE(failureOf(later), QString());
         QCOMPARE(later.aFile, QStringLiteral("A-mail-000002.txt"));
         QCOMPARE(later.imported, 1);
         QCOMPARE(later.known, 0); // the old mails were not even fetched
@@ -365,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(server_->renewUidValidity(), QString());
         server_->deliver(transcriptMail(4));
         const ImportResult r = importFrom(address());
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QCOMPARE(r.known, 3);
         QVERIFY(textfile::readAll(inData(r.aFile)).contains("ola: mail 4<br>"));
@@ -408,9 +392,10 @@ private Q_SLOTS:
         } else
             server_->stop();
         const ImportResult r = importFrom(address(folder), with);
-        QVERIFY2(r.failure.contains(reason), qPrintable(r.failure));
-        QVERIFY(r.failure.startsWith(QStringLiteral("Cannot read mailbox ") + address(folder) + QStringLiteral(": ")));
-        QVERIFY(!r.failure.contains(QString::fromLatin1(server_->password())));
+        QVERIFY2(failureOf(r).contains(reason), qPrintable(failureOf(r)));
+        QVERIFY(
+            failureOf(r).startsWith(QStringLiteral("Cannot read mailbox ") + address(folder) + QStringLiteral(": ")));
+        QVERIFY(!failureOf(r).contains(QString::fromLatin1(server_->password())));
         QCOMPARE(r.imported, 0);
         QCOMPARE(dataFiles(), QStringList());
         if (what == QStringLiteral("certificate")) {
@@ -432,14 +417,14 @@ private Q_SLOTS:
         Run r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), wrong,
                              QStringLiteral("--cacert"), server_->caFile()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("refused the user name or password"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("refused the user name or password")), qPrintable(r.err));
         checkPasswordNowhere(r);
         QCOMPARE(dataFiles(), QStringList{QStringLiteral("Zorvik.log")});
 
         const QString right = passwordFile(server_->password(), QFile::ReadOwner | QFile::WriteOwner);
         r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), right});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("is not trusted, so no password was sent"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("is not trusted, so no password was sent")), qPrintable(r.err));
 
         const QString logBefore = server_->log();
         const QString open = passwordFile(server_->password(),
@@ -447,12 +432,12 @@ private Q_SLOTS:
         r = join(data_, {QStringLiteral("--mailbox"), address(), QStringLiteral("--password-file"), open,
                          QStringLiteral("--cacert"), server_->caFile()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("its group or others may read or change it"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("its group or others may read or change it")), qPrintable(r.err));
         QCOMPARE(server_->log(), logBefore); // no connection was made
 
         r = join(data_, {QStringLiteral("--mailbox"), address()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY(r.err.contains("needs --password-file"));
+        QVERIFY(r.err.contains(QStringLiteral("needs --password-file")));
         QCOMPARE(dataFiles(), QStringList{QStringLiteral("Zorvik.log")});
     }
 
@@ -474,14 +459,14 @@ private Q_SLOTS:
             return done <= total;
         });
         QVERIFY(stopped);
-        QVERIFY2(broken.failure.contains(QStringLiteral("was lost")),
-                 qPrintable(broken.failure + QString::number(broken.imported)));
+        QVERIFY2(failureOf(broken).contains(QStringLiteral("was lost")),
+                 qPrintable(failureOf(broken) + QString::number(broken.imported)));
         QCOMPARE(broken.imported, 0);
         QCOMPARE(dataFiles(), QStringList());
 
         QCOMPARE(server_->start(), QString());
         const ImportResult r = importFrom(address());
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, count);
         QCOMPARE(textfile::readAll(inData(r.aFile)).count("Subject: chat transcript\r\n"), count);
         QCOMPARE(readFolderMarks(data_).size(), 1);
@@ -533,7 +518,7 @@ private Q_SLOTS:
         server_->deliver(transcriptMail(1), onDisk);
         server_->deliver(transcriptMail(2)); // INBOX, not imported
         const ImportResult r = importFrom(address(folder));
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QVERIFY(textfile::readAll(inData(r.aFile)).contains("ola: mail 1<br>"));
         const ConnectionTest test = testConnection(parsed(address(folder)), login(), data_);
@@ -548,13 +533,13 @@ private Q_SLOTS:
         const QString plain =
             QStringLiteral("imap://%1@localhost:%2/INBOX").arg(server_->user).arg(server_->imapPort());
         const ImportResult r = importFrom(plain);
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QVERIFY(server_->log().contains(QStringLiteral("TLS")));
         // imap:// to the imaps port: the TLS server never offers STARTTLS, nothing goes in the clear.
         const ImportResult wrong = importFrom(
             QStringLiteral("imap://%1@localhost:%2/INBOX").arg(server_->user).arg(server_->imapsPort()), login());
-        QVERIFY(!wrong.failure.isEmpty());
+        QVERIFY(!failureOf(wrong).isEmpty());
         QCOMPARE(wrong.imported, 0);
     }
 };

@@ -1,9 +1,9 @@
 // End-to-end runs of the command-line joiner on small fixtures.
 #include "common/TextFile.h"
+#include "support/JoinRun.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,7 +11,7 @@
 
 class TestJoinTool : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<jointool::Folders> folders_;
     QString files_;
     QString data_;
 
@@ -23,47 +23,31 @@ class TestJoinTool : public QObject {
     {
         return textfile::readAll(QStringLiteral(ZORVIK_MAILBOX_DATA "/") + QLatin1String(name));
     }
-    QString inData(const QString &name) const { return QDir(data_).filePath(name); }
+    QString inData(const QString &name) const { return folders_->inData(name); }
     QByteArray readData(const char *name) const { return textfile::readAll(inData(QLatin1String(name))); }
     QStringList dataFiles(const char *pattern) const
     {
         return QDir(data_).entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
     }
 
-    struct Result {
-        int exitCode = -1;
-        QByteArray out;
-        QString err;
-    };
-    Result join(QStringList args, bool withFiles = true) const
+    using Result = jointool::Run;
+    Result join(const QStringList &args, bool withFiles = true) const
     {
-        if (withFiles)
-            args.prepend(files_), args.prepend(QStringLiteral("--files"));
-        QProcess process;
-        process.setWorkingDirectory(data_);
-        process.start(QStringLiteral(ZORVIK_JOIN_EXE), args);
-        if (!process.waitForFinished(60000))
-            return {};
-        Result r;
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = process.readAllStandardOutput();
-        r.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return r;
+        return withFiles ? folders_->join(QStringLiteral(ZORVIK_JOIN_EXE), args)
+                         : jointool::run(QStringLiteral(ZORVIK_JOIN_EXE), data_, args);
     }
 
 private Q_SLOTS:
     void init()
     {
-        root_ = std::make_unique<QTemporaryDir>();
-        QDir(root_->path()).mkpath(QStringLiteral("files"));
-        QDir(root_->path()).mkpath(QStringLiteral("data"));
-        files_ = root_->filePath(QStringLiteral("files"));
-        data_ = root_->filePath(QStringLiteral("data"));
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TH-klub.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), fixture(name));
+        folders_ = std::make_unique<jointool::Folders>();
+        files_ = folders_->files();
+        data_ = folders_->data();
+        folders_->copyFixed(QStringLiteral(ZORVIK_TEST_DATA "/join"),
+                            {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TH-klub.zvt", "Zorvik_TT.zvt"});
         textfile::replaceFile(inData(QStringLiteral("A-chat.txt")), fixture("A-chat.txt"));
     }
-    void cleanup() { root_.reset(); }
+    void cleanup() { folders_.reset(); }
 
     void bothStages()
     {
@@ -300,8 +284,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, mailbox);
         QFETCH(int, problems);
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), mailboxFixture(name));
+        folders_->copyFixed(QStringLiteral(ZORVIK_MAILBOX_DATA),
+                            {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"});
         Result r;
         if (mailbox.isEmpty()) {
             QFile::remove(inData(QStringLiteral("A-chat.txt")));
@@ -340,8 +324,8 @@ private Q_SLOTS:
     // content is imported, so two mails overlapping by 10 of their 20 lines make one page.
     void wrappedHtmlMailsMakeOnePage()
     {
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)), mailboxFixture(name));
+        folders_->copyFixed(QStringLiteral(ZORVIK_MAILBOX_DATA),
+                            {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"});
         QFile::remove(inData(QStringLiteral("A-chat.txt")));
         const auto mail = [](const QByteArray &id, const QByteArray &time, int first) {
             QByteArray lines;
@@ -355,7 +339,7 @@ private Q_SLOTS:
                    "<BODY style=\"font-family: sans-serif\">" +
                    lines + "</body>\n</html>\n\n";
         };
-        const QString mbox = QDir(root_->path()).filePath(QStringLiteral("wrapped.mbox"));
+        const QString mbox = QDir(folders_->root()).filePath(QStringLiteral("wrapped.mbox"));
         textfile::replaceFile(mbox, mail("w1@example.pl", "20:00:00", 1) + mail("w2@example.pl", "20:10:00", 11));
         const Result r = join({QStringLiteral("--mailbox"), mbox});
         QCOMPARE(r.exitCode, 0);
@@ -386,7 +370,7 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(QString, expected);
         textfile::replaceFile(QDir(files_).filePath(QStringLiteral("Zorvik_MH.zvt")), mailboxFixture("Zorvik_MH.zvt"));
-        QString mailbox = QDir(root_->path()).filePath(QStringLiteral("box"));
+        QString mailbox = QDir(folders_->root()).filePath(QStringLiteral("box"));
         if (where == QStringLiteral("mbox")) {
             mailbox += QStringLiteral(".mbox");
             textfile::replaceFile(mailbox, "From czat@example.pl Tue Jan  4 20:00:00 2005\nSubject: chat transcript\n"
