@@ -2,6 +2,7 @@
 
 #include "common/TextFile.h"
 #include "frame/Reports.h"
+#include "frame/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,14 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 QString failuresText(const publish::Outcome &outcome)
 {
@@ -73,7 +66,7 @@ publish::Outcome PublishWithProgress(Module1 &m, Platform &platform, const publi
     };
     publish::Outcome outcome;
     {
-        const WaitCursor wait;
+        const frame::WaitCursor wait;
         outcome = publish::Publish(QDir::currentPath(), address, credentials, watch);
     }
     progress.reset();
@@ -208,7 +201,7 @@ void frmPublish::cmdTest_Click()
     lblMsg->repaint();
     QString problem;
     {
-        const WaitCursor wait;
+        const frame::WaitCursor wait;
         problem = publish::TestConnection(address, *c);
     }
     QString text = problem.isEmpty() ? QStringLiteral("Connection works.") : problem;
