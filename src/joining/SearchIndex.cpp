@@ -5,6 +5,7 @@
 #include "joining/IndexPage.h"
 #include "joining/SearchText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // The page and its script are resources compiled into the library.
 static void initSearchResources()
@@ -33,6 +37,132 @@ namespace {
 
 const QString kListName = QStringLiteral("pages.js");
 const QString kScriptName = QStringLiteral("search.js");
+const QString kLexiconName = QStringLiteral("lexicon.js");
+
+// The texts are stored as tokens: the runs of word bytes (ASCII letters and digits, and
+// every byte from 0x80) and the runs of other bytes, a single blank between two word
+// runs left out. A token of the lexicon is its number (below 192 one byte, else two:
+// 192 + the high bits and the low byte of the number less 192); any other is byte 0
+// (a word run) or 1 (another run), its bytes and a zero byte. The lexicon holds the
+// tokens found at least twice in the oldest pages, most frequent first, and is made
+// from 64, 128 or 256 of them (the greatest that the pages reach), so that it changes
+// only when those pages do: an archive of fewer pages has none.
+constexpr qsizetype kLexiconPagesFrom = 64;
+constexpr qsizetype kLexiconPagesTo = 256;
+constexpr qsizetype kLexiconSize = 16384;
+constexpr int kFirstLexiconNumber = 2;
+
+bool wordByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0x80;
+}
+
+std::vector<QByteArrayView> textTokens(QByteArrayView text)
+{
+    std::vector<QByteArrayView> tokens;
+    for (qsizetype at = 0; at < text.size();) {
+        const bool word = wordByte(text.at(at));
+        qsizetype end = at + 1;
+        while (end < text.size() && wordByte(text.at(end)) == word)
+            ++end;
+        // Runs alternate, so a blank run with runs on both sides stands between words.
+        if (!(end - at == 1 && text.at(at) == ' ' && at > 0 && end < text.size()))
+            tokens.push_back(text.sliced(at, end - at));
+        at = end;
+    }
+    return tokens;
+}
+
+qsizetype lexiconPages(qsizetype pages)
+{
+    qsizetype size = kLexiconPagesTo;
+    while (size > pages)
+        size /= 2;
+    return size >= kLexiconPagesFrom ? size : 0;
+}
+
+struct Lexicon {
+    QStringList pages; // the pages it was made from
+    QList<QByteArray> tokens;
+    std::unordered_map<std::string_view, int> numbers;
+
+    void index()
+    {
+        numbers.clear();
+        numbers.reserve(size_t(tokens.size()));
+        for (qsizetype i = 0; i < tokens.size(); ++i)
+            numbers.emplace(std::string_view(tokens.at(i).constData(), size_t(tokens.at(i).size())),
+                            int(i) + kFirstLexiconNumber);
+    }
+    // The pages' names in UTF-8 separated by tabs, a line feed, and the tokens each
+    // followed by a zero byte.
+    QByteArray data() const
+    {
+        QByteArray out = pages.join(QLatin1Char('\t')).toUtf8() + '\n';
+        for (const QByteArray &token : tokens)
+            out += token + '\0';
+        return out;
+    }
+    static std::optional<Lexicon> parse(const QByteArray &data)
+    {
+        const qsizetype line = data.indexOf('\n');
+        if (line < 0 || (data.size() > line + 1 && !data.endsWith('\0')))
+            return std::nullopt;
+        Lexicon lexicon;
+        const QString names = QString::fromUtf8(data.first(line));
+        if (!names.isEmpty())
+            lexicon.pages = names.split(QLatin1Char('\t'));
+        for (qsizetype at = line + 1; at < data.size();) {
+            const qsizetype end = data.indexOf('\0', at);
+            lexicon.tokens.append(data.sliced(at, end - at));
+            at = end + 1;
+        }
+        lexicon.index();
+        return lexicon;
+    }
+    static Lexicon make(const QStringList &pages, const QList<QByteArray> &texts)
+    {
+        QHash<QByteArray, int> counts;
+        for (const QByteArray &text : texts)
+            for (const QByteArrayView token : textTokens(text))
+                ++counts[token.toByteArray()];
+        std::vector<std::pair<int, QByteArray>> found;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value() >= 2)
+                found.emplace_back(it.value(), it.key());
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        Lexicon lexicon;
+        lexicon.pages = pages;
+        for (size_t i = 0; i < found.size() && i < size_t(kLexiconSize); ++i)
+            lexicon.tokens.append(found.at(i).second);
+        lexicon.index();
+        return lexicon;
+    }
+};
+
+QByteArray encodeText(const QByteArray &text, const Lexicon &lexicon)
+{
+    QByteArray out;
+    out.reserve(text.size() / 2);
+    for (const QByteArrayView token : textTokens(text)) {
+        const auto found = lexicon.numbers.find(std::string_view(token.data(), size_t(token.size())));
+        if (found == lexicon.numbers.end()) {
+            out += wordByte(token.at(0)) ? '\0' : '\1';
+            out += token;
+            out += '\0';
+        } else if (found->second < 192) {
+            out += char(found->second);
+        } else {
+            const int rest = found->second - 192;
+            out += char(192 + (rest >> 8));
+            out += char(rest & 0xFF);
+        }
+    }
+    return out;
+}
 
 struct Page {
     QString fileName;
@@ -294,9 +424,13 @@ public:
     {
         put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(months)));
     }
-    void putText(const Page &page, const QList<SearchLine> &lines)
+    void putText(const Page &page, const QList<SearchLine> &lines, const Lexicon &lexicon)
     {
-        put(textFilePath(page), scriptCall("text", {page.fileName}, pageTexts(lines)));
+        put(textFilePath(page), scriptCall("text", {page.fileName}, encodeText(pageTexts(lines), lexicon)));
+    }
+    void putLexicon(const Lexicon &lexicon)
+    {
+        put(SearchFolderName() + QLatin1Char('/') + kLexiconName, scriptCall("lexicon", {}, lexicon.data()));
     }
     void putWords(const QString &month, const QString &key, const Postings &postings)
     {
@@ -395,6 +529,47 @@ QList<Page> pagesInFolder(const QStringList &ids)
     return pages;
 }
 
+QString lexiconPath()
+{
+    return SearchFolderName() + QLatin1Char('/') + kLexiconName;
+}
+
+std::optional<Lexicon> readLexicon()
+{
+    const std::optional<QByteArray> data = readPayload(lexiconPath());
+    return data ? Lexicon::parse(*data) : std::nullopt;
+}
+
+QStringList lexiconPageNames(const QList<Page> &oldestFirst, qsizetype pages)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < lexiconPages(pages); ++i)
+        names.append(oldestFirst.at(i).fileName);
+    return names;
+}
+
+// The lexicon of the pages (oldest first): the present one when it was made from the
+// same pages and none of them changed since, else one made anew from their texts.
+Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &present)
+{
+    const QStringList names = lexiconPageNames(pages, pages.size());
+    if (present && present->pages == names) {
+        const QDateTime made = QFileInfo(lexiconPath()).lastModified();
+        if (std::all_of(names.begin(), names.end(),
+                        [&](const QString &name) { return QFileInfo(name).lastModified() < made; }))
+            return *present;
+    }
+    QList<QByteArray> texts;
+    for (const QString &name : names) {
+        try {
+            texts.append(pageTexts(ReadSearchLines(name)));
+        } catch (const textfile::FileFailure &) {
+            // left out, as everywhere
+        }
+    }
+    return Lexicon::make(names, texts);
+}
+
 // The words' files of one month, grouped by key.
 QMap<QString, Postings> byKey(const Postings &postings)
 {
@@ -487,8 +662,10 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
     writer.putPageAndScript();
     QList<Month> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
+    const std::optional<Lexicon> before = readLexicon();
+    const Lexicon lexicon = lexiconFor(pages, before);
     QHash<QString, Month> present; // the months of the present list, by month
-    if (std::optional<QList<Month>> listed = readList())
+    if (std::optional<QList<Month>> listed = readList(); listed && before && before->data() == lexicon.data())
         for (Month &month : *listed)
             present.insert(month.month, month);
     for (qsizetype first = 0; first < pages.size();) {
@@ -516,7 +693,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             month.pages.append(pages.at(next));
             for (const QString &word : pageWords(lines))
                 postings[word].append(number);
-            writer.putText(pages.at(next), lines);
+            writer.putText(pages.at(next), lines, lexicon);
         }
         const QMap<QString, Postings> keyed = byKey(postings);
         for (auto it = keyed.begin(); it != keyed.end(); ++it) {
@@ -527,6 +704,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             months.append(month);
         first = next;
     }
+    writer.putLexicon(lexicon);
     writer.putList(months);
 
     // The files of pages and words gone; only the search's own scripts are touched.
@@ -570,6 +748,42 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         }
         byMonth[monthOf(page.page)].append(page);
     }
+
+    // The lexicon stays while the oldest pages it was made from do; else everything is
+    // written anew, as by the whole rewrite.
+    const std::optional<Lexicon> lexicon = readLexicon();
+    if (!lexicon)
+        return std::nullopt;
+    qsizetype count = 0;
+    for (const Month &month : std::as_const(*months))
+        count += month.listed.size() + month.pages.size();
+    QList<Page> oldest;
+    for (Month &month : *months) {
+        if (oldest.size() >= kLexiconPagesTo)
+            break;
+        if (!readPages(month, m.THIds))
+            return std::nullopt;
+        oldest.append(month.pages);
+    }
+    QSet<QString> writtenPages;
+    for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
+        auto month = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
+        if (month != months->end() && !readPages(*month, m.THIds))
+            return std::nullopt;
+        for (const NewPage &page : it.value()) {
+            writtenPages.insert(page.page.fileName);
+            const auto same = [&](const Page &x) { return x.fileName == page.page.fileName; };
+            if (month == months->end() || std::none_of(month->pages.begin(), month->pages.end(), same))
+                ++count;
+            if (std::none_of(oldest.begin(), oldest.end(), same))
+                oldest.append(page.page);
+        }
+    }
+    std::stable_sort(oldest.begin(), oldest.end(), olderFirst);
+    const QStringList lexiconNames = lexiconPageNames(oldest, count);
+    if (lexiconNames != lexicon->pages || std::any_of(lexiconNames.begin(), lexiconNames.end(),
+                                                      [&](const QString &name) { return writtenPages.contains(name); }))
+        return WriteSearchFiles(m);
 
     struct MonthChange {
         qsizetype month;
@@ -653,7 +867,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     for (MonthChange &change : changes) {
         Month &month = (*months)[change.month];
         for (const NewPage &page : std::as_const(change.pages))
-            writer.putText(page.page, page.lines);
+            writer.putText(page.page, page.lines, *lexicon);
         for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
             if (it.value().isEmpty()) {
                 writer.remove(wordFilePath(month.month, it.key()));

@@ -207,6 +207,61 @@ private Q_SLOTS:
                               QStringLiteral("czat-2005-02-10.html: ola: nowy")}));
     }
 
+    // From 64 pages on, the texts' frequent tokens are numbers into a lexicon made from
+    // the oldest pages: a run that writes newer pages leaves it and the other texts
+    // alone; one that writes one of those pages writes everything anew. Both give what
+    // the whole rewrite gives.
+    void lexiconOfTheOldestPages_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("newer page") << QByteArray("czat-2006-06-01.html") << false;
+        QTest::newRow("one of the oldest pages") << QByteArray("czat-2006-01-05.html") << true;
+    }
+    void lexiconOfTheOldestPages()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, everything);
+        const QList<QByteArray> speakers{"anna", "piotr",
+                                         "\xbf"
+                                         "aneta",
+                                         "ola"};
+        for (int d = 0; d < 70; ++d) {
+            const QByteArray day = QDate(2006, 1, 1).addDays(d).toString(Qt::ISODate).toLatin1();
+            QList<QByteArray> body;
+            for (int i = 0; i < 20; ++i)
+                body.append("<b>" + speakers.at((d + i) % 4) + ":</b> wiadomo\x9c\xe6 numer " + QByteArray::number(i) +
+                            " dnia " + day + (i % 3 ? " ok" : "  dwie spacje") + "<br>");
+            textfile::replaceFile(QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)), page(day, body));
+        }
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> before = reader().files();
+        QVERIFY(reader().payload(QStringLiteral("search/lexicon.js")).contains("wiadomo\x9c\xe6"));
+        QCOMPARE(reader().hits(QStringLiteral("zaneta dnia 2006 01 05 numer 14")),
+                 QStringList{QStringLiteral("czat-2006-01-05.html: żaneta: wiadomość numer 14 dnia 2006-01-05 ok")});
+        QCOMPARE(
+            reader().hits(QStringLiteral("dwie numer 3 dnia 2006 03 10")),
+            QStringList{QStringLiteral("czat-2006-03-10.html: ola: wiadomość numer 3 dnia 2006-03-10  dwie spacje")});
+
+        textfile::replaceFile(QString::fromLatin1(name),
+                              page(name.mid(5, 10), {"<b>nowy:</b> zupe\xb3nie inne s\xb3owa<br>"}));
+        const std::optional<joining::SearchOutcome> outcome =
+            joining::UpdateSearchFiles(f.m, {QString::fromLatin1(name)});
+        QVERIFY(outcome);
+        QCOMPARE(outcome->written.contains(QStringLiteral("search/lexicon.js")), everything);
+        QCOMPARE(outcome->written.contains(QStringLiteral("search/2006-02/p-czat-2006-02-01.js")), everything);
+        const QMap<QString, QByteArray> updated = reader().files();
+        QCOMPARE(reader().hits(QStringLiteral("zupelnie")),
+                 QStringList{QString::fromLatin1(name) + QStringLiteral(": nowy: zupełnie inne słowa")});
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(updated.keys(), reader().files().keys());
+        QVERIFY(updated == reader().files());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!everything && !outcome->written.contains(it.key()))
+                QCOMPARE(updated.value(it.key()), it.value());
+    }
+
     void updateWithoutFilesIsRefused()
     {
         writePages();
