@@ -9,7 +9,8 @@
 // begin with KEY, each with the numbers of the pages that hold it;
 // search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
 // date and time line marked by a leading byte 1, a character that Windows-1250 lacks
-// written as byte 2, its number in decimal and ";".
+// written as byte 2, its number in decimal and ";"; stored as tokens, the frequent
+// ones numbers into search/lexicon.js. The hits are shown in batches, newest first.
 "use strict";
 
 var zorvikSearch = (function () {
@@ -135,6 +136,56 @@ var zorvikSearch = (function () {
     });
   }
 
+  // search/lexicon.js: the names of the pages it was made from and a line feed, then
+  // the tokens, each followed by a zero byte.
+  var lexicon = [];
+  function readLexicon(bytes) {
+    var tokens = [];
+    for (var at = bytes.indexOf(10) + 1; at > 0 && at < bytes.length;) {
+      var end = bytes.indexOf(0, at);
+      if (end < 0) end = bytes.length;
+      tokens.push(bytes.subarray(at, end));
+      at = end + 1;
+    }
+    return tokens;
+  }
+
+  function wordByte(b) {
+    return (b >= 48 && b <= 57) || (b >= 65 && b <= 90) || (b >= 97 && b <= 122) || b >= 128;
+  }
+
+  // A text file's tokens back to its bytes: a token is a number into the lexicon (one
+  // byte below 192, else two: 192 + the high bits, the low byte, of the number less
+  // 192), or byte 0 or 1, its own bytes and a zero byte; a blank stands between two
+  // tokens of word bytes (ASCII letters and digits, bytes from 0x80).
+  function untokenize(bytes) {
+    var out = new Uint8Array(bytes.length * 4 + 64);
+    var n = 0;
+    function put(token) {
+      if (n + token.length + 1 > out.length) {
+        var bigger = new Uint8Array((n + token.length + 1) * 2);
+        bigger.set(out.subarray(0, n));
+        out = bigger;
+      }
+      if (n && token.length && wordByte(out[n - 1]) && wordByte(token[0])) out[n++] = 32;
+      out.set(token, n);
+      n += token.length;
+    }
+    for (var at = 0; at < bytes.length;) {
+      var b = bytes[at++];
+      if (b < 2) {
+        var end = bytes.indexOf(0, at);
+        if (end < 0) end = bytes.length;
+        put(bytes.subarray(at, end));
+        at = end + 1;
+      } else {
+        var number = b < 192 ? b : 192 + ((b - 192) << 8) + bytes[at++];
+        put(lexicon[number - 2] || new Uint8Array(0));
+      }
+    }
+    return out.subarray(0, n);
+  }
+
   function clean(text) {
     return text.replace(/\s+/g, " ").trim();
   }
@@ -250,57 +301,103 @@ var zorvikSearch = (function () {
   function fetchText(page) {
     var path = "search/" + page.month + "/p-" + stemOf(page.name) + ".js";
     return load(path, "t/" + page.name).then(inflate).then(function (bytes) {
-      return bytes ? pageLines(bytes) : [];
+      return bytes ? pageLines(untokenize(bytes)) : [];
     });
   }
 
-  function finish(text, query) {
+  // The hits come in batches: the texts of pages are loaded, newest first, until a
+  // batch is shown; "More hits" shows the next.
+  var batch = 25;
+  var more;
+
+  function finish(text, query, rest) {
     document.getElementById("trace").textContent = trace.join("\n");
     var quoted = "\u201c" + text.trim() + "\u201d";
-    if (found) note(hitsText(found) + " for " + quoted + ".");
+    more.hidden = !rest;
+    if (rest) note(hitsText(found) + " for " + quoted + " so far, from the newest pages; older ones may hold more.");
+    else if (found) note(hitsText(found) + " for " + quoted + ".");
     else {
       note("Nothing found: no utterance holds " + (query.length === 1 ? "" : "all the words of ") + quoted + ".");
       firstResults();
     }
     document.body.dataset.doneMs = String(Math.round(performance.now()));
+    document.body.dataset.batches = String(Number(document.body.dataset.batches || 0) + 1);
   }
 
-  function search(query) {
+  function search(text, query) {
     note("Searching\u2026");
-    return load("search/pages.js", "pages").then(inflate).then(function (bytes) {
-      if (!bytes) throw new Error("The search files are missing: search/pages.js could not be read.");
-      var months = JSON.parse(utf8.decode(bytes)).map(function (m) {
+    var lists = Promise.all([load("search/pages.js", "pages").then(inflate), load("search/lexicon.js", "lexicon").then(inflate)]);
+    return lists.then(function (data) {
+      if (!data[0] || !data[1]) throw new Error("The search files are missing: search/pages.js or search/lexicon.js could not be read.");
+      lexicon = readLexicon(data[1]);
+      var months = JSON.parse(utf8.decode(data[0])).map(function (m) {
         return {
           month: m[0],
           pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: m[0] }; }),
           keys: m[2],
         };
       });
-      // Every month's word files at once; the pages' texts newest first, a few ahead.
-      return Promise.all(months.map(function (m) { return candidates(m, query); })).then(function (lists) {
-        var pages = [].concat.apply([], lists);
-        var texts = [];
-        var ahead = 6;
-        function want(i) {
-          if (i < pages.length && !texts[i]) texts[i] = fetchText(pages[i]);
-        }
-        function step(i) {
-          if (i >= pages.length) return Promise.resolve();
-          for (var k = i; k < i + ahead; ++k) want(k);
-          return texts[i].then(function (lines) {
-            show(pages[i], lines, query);
+      // The months' word files are read newest first, a few ahead of need, and their
+      // pages queued; the pages' texts likewise.
+      var monthsAhead = 4, textsAhead = 4;
+      var candidatesOf = [], texts = [], queue = [];
+      var nextMonth = 0, nextPage = 0;
+      function monthPages(i) {
+        if (!candidatesOf[i]) candidatesOf[i] = candidates(months[i], query);
+        return candidatesOf[i];
+      }
+      function queued(i) {
+        if (i < queue.length) return Promise.resolve(true);
+        if (nextMonth >= months.length) return Promise.resolve(false);
+        for (var k = nextMonth; k < nextMonth + monthsAhead && k < months.length; ++k) monthPages(k);
+        return monthPages(nextMonth++).then(function (pages) {
+          queue = queue.concat(pages);
+          return queued(i);
+        });
+      }
+      function textOf(i) {
+        if (!texts[i]) texts[i] = fetchText(queue[i]);
+        return texts[i];
+      }
+      function rest() {
+        return nextPage < queue.length || nextMonth < months.length;
+      }
+      function run(limit) {
+        if (found >= limit) return Promise.resolve();
+        return queued(nextPage).then(function (any) {
+          if (!any) return;
+          var i = nextPage++;
+          for (var k = i + 1; k <= i + textsAhead && k < queue.length; ++k) textOf(k);
+          return textOf(i).then(function (lines) {
+            show(queue[i], lines, query);
             if (found) note(hitsText(found) + " so far\u2026");
-            return step(i + 1);
+            return run(limit);
           });
-        }
-        return step(0);
-      });
+        });
+      }
+      function showBatch() {
+        more.disabled = true;
+        return run(found + batch).then(function () {
+          more.disabled = false;
+          finish(text, query, rest());
+        });
+      }
+      more.onclick = function () {
+        showBatch().catch(failed);
+      };
+      return showBatch();
     });
+  }
+
+  function failed(error) {
+    note(String(error.message || error));
+    document.body.dataset.doneMs = String(Math.round(performance.now()));
   }
 
   function start() {
     status = document.getElementById("status");
     hits = document.getElementById("hits");
+    more = document.getElementById("more");
     var text = new URLSearchParams(location.search).get("q") || "";
     document.getElementById("q").value = text;
     var query = [];
@@ -311,10 +408,8 @@ var zorvikSearch = (function () {
       note(text.trim() ? "Type words of letters or digits." : "Type one or more words and press Search.");
       return;
     }
-    search(query).then(function () { finish(text, query); }, function (error) {
-      note(String(error.message || error));
-      document.body.dataset.doneMs = String(Math.round(performance.now()));
-    });
+    document.body.dataset.startMs = String(Math.round(performance.now()));
+    search(text, query).catch(failed);
   }
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
@@ -324,5 +419,6 @@ var zorvikSearch = (function () {
     pages: function (data) { settle("pages", data); },
     words: function (month, key, data) { settle("w/" + month + "/" + key, data); },
     text: function (name, data) { settle("t/" + name, data); },
+    lexicon: function (data) { settle("lexicon", data); },
   };
 })();
