@@ -1,12 +1,14 @@
 // The archive search of a Zorvik site: search.html?q=WORDS lists every utterance
 // line, of every page, that holds all the words, newest page first.
 //
-// The data lies in search/ as scripts that call zorvikSearch.pages(), .words() and
-// .text() with their data raw-deflated in base64: a page opened from the disk may
-// read no file, but it may run scripts. search/pages.js lists the months (newest
-// first), each with its pages (oldest first: a page's number is its place) and the
-// first letters of its words; search/MONTH/KEY.js holds the month's words that
-// begin with KEY, each with the numbers of the pages that hold it;
+// The data lies in search/ as scripts that call zorvikSearch.pages(), .lexicon(),
+// .words() and .text() with their data raw-deflated in base64: a page opened from the
+// disk may read no file, but it may run scripts. search/pages.js lists the segments
+// (newest first: the month of the newest page, then a segment for each year), each
+// with its pages (oldest first: a page's number is its place) and the beginnings of
+// its words (a month's first letters, a year's first two); search/SEGMENT/KEY.js holds
+// the segment's words that begin with KEY, each with the numbers of the pages that
+// hold it;
 // search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
 // date and time line marked by a leading byte 1, a character that Windows-1250 lacks
 // written as byte 2, its number in decimal and ";"; stored as tokens, the frequent
@@ -86,7 +88,6 @@ var zorvikSearch = (function () {
     }
     return out;
   }
-  var keyLength = 1;
 
   // A word file: each word in UTF-8, a zero byte, its number of pages and the page
   // numbers as distances, every number in 7-bit groups, lowest first.
@@ -263,19 +264,19 @@ var zorvikSearch = (function () {
     return n === 1 ? "1 hit" : n + " hits";
   }
 
-  // The pages of a month that may hold every query word: for each word, the pages of
-  // the month's words that begin with it.
-  function candidates(month, query) {
+  // The pages of a segment that may hold every query word, newest first: for each word,
+  // the pages of the segment's words that begin with it.
+  function candidates(segment, query) {
     var keys = {};
     query.forEach(function (q) {
-      month.keys.forEach(function (key) {
-        if (key.startsWith(q.slice(0, keyLength)) || q.startsWith(key)) keys[key] = true;
+      segment.keys.forEach(function (key) {
+        if (key.startsWith(q) || q.startsWith(key)) keys[key] = true;
       });
     });
     return Promise.all(
       Object.keys(keys).map(function (key) {
-        var path = "search/" + month.month + "/" + fileStem(key) + ".js";
-        return load(path, "w/" + month.month + "/" + key).then(inflate).then(function (bytes) {
+        var path = "search/" + segment.name + "/" + fileStem(key) + ".js";
+        return load(path, "w/" + segment.name + "/" + key).then(inflate).then(function (bytes) {
           return bytes ? decodeWords(bytes) : [];
         });
       })
@@ -293,7 +294,7 @@ var zorvikSearch = (function () {
         }, {});
       });
       return Object.keys(pages || {}).map(Number).sort(function (a, b) { return b - a; }).map(function (p) {
-        return month.pages[p];
+        return segment.pages[p];
       }).filter(Boolean);
     });
   }
@@ -330,27 +331,27 @@ var zorvikSearch = (function () {
     return lists.then(function (data) {
       if (!data[0] || !data[1]) throw new Error("The search files are missing: search/pages.js or search/lexicon.js could not be read.");
       lexicon = readLexicon(data[1]);
-      var months = JSON.parse(utf8.decode(data[0])).map(function (m) {
+      var segments = JSON.parse(utf8.decode(data[0])).map(function (m) {
         return {
-          month: m[0],
-          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: m[0] }; }),
+          name: m[0],
+          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: p[1].slice(0, 7) }; }),
           keys: m[2],
         };
       });
-      // The months' word files are read newest first, a few ahead of need, and their
+      // The segments' word files are read newest first, a few ahead of need, and their
       // pages queued; the pages' texts likewise.
-      var monthsAhead = 4, textsAhead = 4;
+      var segmentsAhead = 4, textsAhead = 4;
       var candidatesOf = [], texts = [], queue = [];
-      var nextMonth = 0, nextPage = 0;
-      function monthPages(i) {
-        if (!candidatesOf[i]) candidatesOf[i] = candidates(months[i], query);
+      var nextSegment = 0, nextPage = 0;
+      function segmentPages(i) {
+        if (!candidatesOf[i]) candidatesOf[i] = candidates(segments[i], query);
         return candidatesOf[i];
       }
       function queued(i) {
         if (i < queue.length) return Promise.resolve(true);
-        if (nextMonth >= months.length) return Promise.resolve(false);
-        for (var k = nextMonth; k < nextMonth + monthsAhead && k < months.length; ++k) monthPages(k);
-        return monthPages(nextMonth++).then(function (pages) {
+        if (nextSegment >= segments.length) return Promise.resolve(false);
+        for (var k = nextSegment; k < nextSegment + segmentsAhead && k < segments.length; ++k) segmentPages(k);
+        return segmentPages(nextSegment++).then(function (pages) {
           queue = queue.concat(pages);
           return queued(i);
         });
@@ -360,7 +361,7 @@ var zorvikSearch = (function () {
         return texts[i];
       }
       function rest() {
-        return nextPage < queue.length || nextMonth < months.length;
+        return nextPage < queue.length || nextSegment < segments.length;
       }
       function run(limit) {
         if (found >= limit) return Promise.resolve();
@@ -417,7 +418,7 @@ var zorvikSearch = (function () {
 
   return {
     pages: function (data) { settle("pages", data); },
-    words: function (month, key, data) { settle("w/" + month + "/" + key, data); },
+    words: function (segment, key, data) { settle("w/" + segment + "/" + key, data); },
     text: function (name, data) { settle("t/" + name, data); },
     lexicon: function (data) { settle("lexicon", data); },
   };

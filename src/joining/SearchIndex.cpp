@@ -184,16 +184,25 @@ QString monthOf(const Page &page)
 // A word and the numbers (within its month) of the pages that hold it, ascending.
 using Postings = QMap<QString, QList<int>>;
 
-struct Month {
-    QString month;
+struct Segment {
+    QString name; // a year, or the month of the newest page
     QList<Page> pages;
     QStringList keys;  // of its word files, sorted
     QJsonArray listed; // the pages as the list holds them, until they are read
 };
 
-QString keyOf(const QString &word)
+// The segments of the word files: the month of the newest page, where the pages of each
+// day's run go, and a year for each year's other pages. A month's words are filed by
+// their first letter, a year's by their first two.
+QString segmentOf(const Page &page, const QString &newestMonth)
 {
-    return word.left(kSearchKeyLength);
+    const QString month = monthOf(page);
+    return month == newestMonth ? month : month.left(4);
+}
+
+QString keyOf(const QString &word, const QString &segment)
+{
+    return word.left(segment.size() > 4 ? kSearchKeyLength : kSearchKeyLength + 1);
 }
 
 QString monthFolder(const QString &month)
@@ -340,14 +349,14 @@ QStringList pageWords(const QList<SearchLine> &lines)
 
 // The list: the months newest first, each with its pages oldest first (their numbers
 // are their places) as name and day, and the keys of its word files.
-QByteArray listData(const QList<Month> &months)
+QByteArray listData(const QList<Segment> &months)
 {
     QJsonArray list;
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         QJsonArray pages = month->listed;
         for (const Page &page : month->pages)
             pages.append(QJsonArray{page.fileName, page.name.day.toString(QStringLiteral("yyyy-MM-dd"))});
-        list.append(QJsonArray{month->month, pages, QJsonArray::fromStringList(month->keys)});
+        list.append(QJsonArray{month->name, pages, QJsonArray::fromStringList(month->keys)});
     }
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
@@ -408,19 +417,19 @@ public:
         textfile::removeFile(path);
         outcome.removed.append(path);
     }
-    void keep(const Month &month)
+    void keep(const Segment &month)
     {
         for (const Page &page : month.pages)
             kept.insert(textFilePath(page));
         for (const QString &key : month.keys)
-            kept.insert(wordFilePath(month.month, key));
+            kept.insert(wordFilePath(month.name, key));
     }
     void putPageAndScript()
     {
         put(SearchPageName(), resource(SearchPageName()));
         put(SearchFolderName() + QLatin1Char('/') + kScriptName, resource(kScriptName));
     }
-    void putList(const QList<Month> &months)
+    void putList(const QList<Segment> &months)
     {
         put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(months)));
     }
@@ -459,7 +468,7 @@ std::optional<QByteArray> readPayload(const QString &path)
 }
 
 // The pages of a month the list names, read only for the months an update changes.
-bool readPages(Month &month, const QStringList &ids)
+bool readPages(Segment &month, const QStringList &ids)
 {
     for (const QJsonValue &page : std::as_const(month.listed)) {
         const QString fileName = page.toArray().at(0).toString();
@@ -472,7 +481,7 @@ bool readPages(Month &month, const QStringList &ids)
     return true;
 }
 
-std::optional<QList<Month>> readList()
+std::optional<QList<Segment>> readList()
 {
     const std::optional<QByteArray> data = readPayload(SearchFolderName() + QLatin1Char('/') + kListName);
     if (!data)
@@ -481,13 +490,13 @@ std::optional<QList<Month>> readList()
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    QList<Month> months;
+    QList<Segment> months;
     const QJsonArray list = document.array();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         const QJsonArray fields = list.at(i).toArray();
         if (fields.size() != 3)
             return std::nullopt;
-        Month month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
+        Segment month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
         for (const QJsonValue &key : fields.at(2).toArray())
             month.keys.append(key.toString());
         months.append(month);
@@ -498,7 +507,7 @@ std::optional<QList<Month>> readList()
 // A month whose pages are those the list names, none changed since its texts were
 // written and every word file there, is kept as it stands: "Create Index Page" then
 // reads only the months that changed, as the index reads only the pages that did.
-bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &ids)
+bool monthUnchanged(Segment &listed, const QList<Page> &pages, const QStringList &ids)
 {
     if (!listed.listed.isEmpty() && !readPages(listed, ids))
         return false;
@@ -513,7 +522,7 @@ bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &
             return false;
     }
     return std::all_of(listed.keys.begin(), listed.keys.end(),
-                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.month, key)); });
+                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.name, key)); });
 }
 
 QList<Page> pagesInFolder(const QStringList &ids)
@@ -571,11 +580,11 @@ Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &prese
 }
 
 // The words' files of one month, grouped by key.
-QMap<QString, Postings> byKey(const Postings &postings)
+QMap<QString, Postings> byKey(const Postings &postings, const QString &segment)
 {
     QMap<QString, Postings> keyed;
     for (auto it = postings.begin(); it != postings.end(); ++it)
-        keyed[keyOf(it.key())].insert(it.key(), it.value());
+        keyed[keyOf(it.key(), segment)].insert(it.key(), it.value());
     return keyed;
 }
 
@@ -660,21 +669,22 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 {
     Writer writer;
     writer.putPageAndScript();
-    QList<Month> months;
+    QList<Segment> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
     const std::optional<Lexicon> before = readLexicon();
     const Lexicon lexicon = lexiconFor(pages, before);
-    QHash<QString, Month> present; // the months of the present list, by month
-    if (std::optional<QList<Month>> listed = readList(); listed && before && before->data() == lexicon.data())
-        for (Month &month : *listed)
-            present.insert(month.month, month);
+    const QString newestMonth = pages.isEmpty() ? QString() : monthOf(pages.last());
+    QHash<QString, Segment> present; // the segments of the present list, by name
+    if (std::optional<QList<Segment>> listed = readList(); listed && before && before->data() == lexicon.data())
+        for (Segment &month : *listed)
+            present.insert(month.name, month);
     for (qsizetype first = 0; first < pages.size();) {
-        Month month{monthOf(pages.at(first)), {}, {}, {}};
+        Segment month{segmentOf(pages.at(first), newestMonth), {}, {}, {}};
         Postings postings;
         qsizetype next = first;
-        while (next < pages.size() && monthOf(pages.at(next)) == month.month)
+        while (next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name)
             ++next;
-        if (Month *kept = present.contains(month.month) ? &present[month.month] : nullptr;
+        if (Segment *kept = present.contains(month.name) ? &present[month.name] : nullptr;
             kept && monthUnchanged(*kept, pages.mid(first, next - first), m.THIds)) {
             writer.keep(*kept);
             months.append(*kept);
@@ -682,7 +692,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             continue;
         }
         next = first;
-        for (; next < pages.size() && monthOf(pages.at(next)) == month.month; ++next) {
+        for (; next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name; ++next) {
             QList<SearchLine> lines;
             try {
                 lines = ReadSearchLines(pages.at(next).fileName);
@@ -695,9 +705,9 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
                 postings[word].append(number);
             writer.putText(pages.at(next), lines, lexicon);
         }
-        const QMap<QString, Postings> keyed = byKey(postings);
+        const QMap<QString, Postings> keyed = byKey(postings, month.name);
         for (auto it = keyed.begin(); it != keyed.end(); ++it) {
-            writer.putWords(month.month, it.key(), it.value());
+            writer.putWords(month.name, it.key(), it.value());
             month.keys.append(it.key());
         }
         if (!month.pages.isEmpty())
@@ -726,7 +736,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written)
 {
-    std::optional<QList<Month>> months = readList();
+    std::optional<QList<Segment>> months = readList();
     if (!months)
         return std::nullopt;
 
@@ -735,7 +745,10 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         Page page;
         QList<SearchLine> lines;
     };
-    QMap<QString, QList<NewPage>> byMonth;
+    // A page of a month after the newest one changes the segments: everything is
+    // written anew, as by the whole rewrite.
+    const QString newestMonth = months->isEmpty() ? QString() : months->last().name;
+    QMap<QString, QList<NewPage>> byMonth; // by segment
     for (const QString &fileName : written) {
         const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
         if (!name || !textfile::isFile(fileName))
@@ -746,7 +759,9 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         } catch (const textfile::FileFailure &) {
             return std::nullopt; // the whole rewrite leaves it out
         }
-        byMonth[monthOf(page.page)].append(page);
+        if (monthOf(page.page) > newestMonth)
+            return WriteSearchFiles(m);
+        byMonth[segmentOf(page.page, newestMonth)].append(page);
     }
 
     // The lexicon stays while the oldest pages it was made from do; else everything is
@@ -755,10 +770,10 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     if (!lexicon)
         return std::nullopt;
     qsizetype count = 0;
-    for (const Month &month : std::as_const(*months))
+    for (const Segment &month : std::as_const(*months))
         count += month.listed.size() + month.pages.size();
     QList<Page> oldest;
-    for (Month &month : *months) {
+    for (Segment &month : *months) {
         if (oldest.size() >= kLexiconPagesTo)
             break;
         if (!readPages(month, m.THIds))
@@ -767,7 +782,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     }
     QSet<QString> writtenPages;
     for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
-        auto month = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
+        auto month = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
         if (month != months->end() && !readPages(*month, m.THIds))
             return std::nullopt;
         for (const NewPage &page : it.value()) {
@@ -792,12 +807,12 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     };
     QList<MonthChange> changes;
     for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
-        auto found = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
+        auto found = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
         if (found == months->end())
             found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
-                                                    [](const QString &key, const Month &x) { return key < x.month; }),
-                                   Month{it.key(), {}, {}, {}});
-        Month &month = *found;
+                                                    [](const QString &key, const Segment &x) { return key < x.name; }),
+                                   Segment{it.key(), {}, {}, {}});
+        Segment &month = *found;
         if (!readPages(month, m.THIds))
             return std::nullopt;
         const QList<Page> oldPages = month.pages;
@@ -829,7 +844,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
                 added[word].append(newNumber.value(page.page.fileName));
         QSet<QString> touched;
         for (auto word = added.begin(); word != added.end(); ++word)
-            touched.insert(keyOf(word.key()));
+            touched.insert(keyOf(word.key(), month.name));
         if (!onlyAdded)
             touched.unite(QSet<QString>(month.keys.begin(), month.keys.end()));
 
@@ -838,7 +853,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             Postings &postings = change.keyed[key];
             if (!month.keys.contains(key))
                 continue;
-            const std::optional<QByteArray> data = readPayload(wordFilePath(month.month, key));
+            const std::optional<QByteArray> data = readPayload(wordFilePath(month.name, key));
             const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
             if (!present)
                 return std::nullopt;
@@ -855,7 +870,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             }
         }
         for (auto word = added.begin(); word != added.end(); ++word) {
-            QList<int> &pages = change.keyed[keyOf(word.key())][word.key()];
+            QList<int> &pages = change.keyed[keyOf(word.key(), month.name)][word.key()];
             pages.append(word.value());
             std::sort(pages.begin(), pages.end());
         }
@@ -865,16 +880,16 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     Writer writer;
     writer.putPageAndScript();
     for (MonthChange &change : changes) {
-        Month &month = (*months)[change.month];
+        Segment &month = (*months)[change.month];
         for (const NewPage &page : std::as_const(change.pages))
             writer.putText(page.page, page.lines, *lexicon);
         for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
             if (it.value().isEmpty()) {
-                writer.remove(wordFilePath(month.month, it.key()));
+                writer.remove(wordFilePath(month.name, it.key()));
                 month.keys.removeAll(it.key());
                 continue;
             }
-            writer.putWords(month.month, it.key(), it.value());
+            writer.putWords(month.name, it.key(), it.value());
             if (!month.keys.contains(it.key()))
                 month.keys.append(it.key());
         }

@@ -1,6 +1,6 @@
 #pragma once
 // A reader of the search files for the tests, written from their description alone:
-// it answers a query the way the search page does (the months' word files of the
+// it answers a query the way the search page does (the segments' word files of the
 // query's first letters, the pages that hold every word, their texts scanned line by
 // line) and gives the hits as "page: text" in the page's order.
 #include "common/Cp1250.h"
@@ -118,9 +118,10 @@ struct SearchReader {
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
                 const QString name = pages.at(page).toArray().at(0).toString();
+                const QString dayMonth = pages.at(page).toArray().at(1).toString().left(7); // where its text lies
                 // Windows-1250, a character it lacks as byte 2, its number and ";".
-                QString text = cp1250::toUnicode(this->text(payload(
-                    path(QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5)))))));
+                QString text = cp1250::toUnicode(this->text(payload(path(
+                    QStringLiteral("search/%1/p-%2.js").arg(dayMonth, joining::SearchFileStem(name.chopped(5)))))));
                 static const QRegularExpression escape(QStringLiteral("\x02(\\d+);"));
                 for (QRegularExpressionMatch m = escape.match(text); m.hasMatch(); m = escape.match(text)) {
                     const char32_t c = m.captured(1).toUInt();

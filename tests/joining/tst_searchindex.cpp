@@ -108,7 +108,8 @@ private Q_SLOTS:
                                                                                           "esk\xfd<br>"}));
         joining::WriteSearchFiles(f.m);
         const QMap<QString, QByteArray> files = reader().files();
-        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č"
+        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č", in the newest month
+        QVERIFY(files.contains(QStringLiteral("search/2005/za.js")));       // "zażółć", in a year
         QVERIFY(files.size() > 5);
         for (auto it = files.begin(); it != files.end(); ++it) {
             for (const QChar c : it.key())
@@ -123,11 +124,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::addColumn<QStringList>("untouched"); // folders of search/ the update leaves alone
+        // The month that was the newest joins its year's word files.
         QTest::newRow("page of a new month")
             << QList<QByteArray>{"czat-2005-03-01.html"}
-            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/")};
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/p-")};
         QTest::newRow("page at the end of its month")
-            << QList<QByteArray>{"czat-2005-02-20.html"} << QStringList{QStringLiteral("search/2005-01/")};
+            << QList<QByteArray>{"czat-2005-02-20.html"}
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005/")};
         QTest::newRow("page before others of its month")
             << QList<QByteArray>{"czat-2005-01-02.html"} << QStringList{QStringLiteral("search/2005-02/")};
         QTest::newRow("page written anew")
@@ -215,7 +218,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("everything");
-        QTest::newRow("newer page") << QByteArray("czat-2006-06-01.html") << false;
+        QTest::newRow("newer page") << QByteArray("czat-2006-03-25.html") << false;
         QTest::newRow("one of the oldest pages") << QByteArray("czat-2006-01-05.html") << true;
     }
     void lexiconOfTheOldestPages()
@@ -267,11 +270,10 @@ private Q_SLOTS:
         writePages();
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}));
         joining::WriteSearchFiles(f.m);
-        textfile::replaceFile(QStringLiteral("search/2005-01/a.js"),
-                              "zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n");
+        textfile::replaceFile(QStringLiteral("search/2005/an.js"), "zorvikSearch.words(\"2005\",\"an\",\"AAAA\");\n");
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-03_1.html")}));
-        QCOMPARE(textfile::readAll(QStringLiteral("search/2005-01/a.js")),
-                 QByteArray("zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n"));
+        QCOMPARE(textfile::readAll(QStringLiteral("search/2005/an.js")),
+                 QByteArray("zorvikSearch.words(\"2005\",\"an\",\"AAAA\");\n"));
     }
 
     // The index's writers bring the search along; the update after a run falls back on
