@@ -299,10 +299,13 @@ var zorvikSearch = (function () {
     });
   }
 
+  var lexiconRead; // a promise, settled once search/lexicon.js is read
+
   function fetchText(page) {
     var path = "search/" + page.month + "/p-" + stemOf(page.name) + ".js";
-    return load(path, "t/" + page.name).then(inflate).then(function (bytes) {
-      return bytes ? pageLines(untokenize(bytes)) : [];
+    var text = load(path, "t/" + page.name).then(inflate);
+    return Promise.all([text, lexiconRead]).then(function (both) {
+      return both[0] ? pageLines(untokenize(both[0])) : [];
     });
   }
 
@@ -327,11 +330,15 @@ var zorvikSearch = (function () {
 
   function search(text, query) {
     note("Searching\u2026");
-    var lists = Promise.all([load("search/pages.js", "pages").then(inflate), load("search/lexicon.js", "lexicon").then(inflate)]);
-    return lists.then(function (data) {
-      if (!data[0] || !data[1]) throw new Error("The search files are missing: search/pages.js or search/lexicon.js could not be read.");
-      lexicon = readLexicon(data[1]);
-      var segments = JSON.parse(utf8.decode(data[0])).map(function (m) {
+    var list = load("search/pages.js", "pages").then(inflate);
+    // The texts need the lexicon, the words' files not: it is read meanwhile.
+    lexiconRead = load("search/lexicon.js", "lexicon").then(inflate).then(function (bytes) {
+      if (!bytes) throw new Error("The search files are missing: search/lexicon.js could not be read.");
+      lexicon = readLexicon(bytes);
+    });
+    return list.then(function (bytes) {
+      if (!bytes) throw new Error("The search files are missing: search/pages.js could not be read.");
+      var segments = JSON.parse(utf8.decode(bytes)).map(function (m) {
         return {
           name: m[0],
           pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: p[1].slice(0, 7) }; }),

@@ -200,6 +200,8 @@ QString segmentOf(const Page &page, const QString &newestMonth)
     return month == newestMonth ? month : month.left(4);
 }
 
+constexpr qsizetype kSplitWordFileBytes = 20000;
+
 QString keyOf(const QString &word, const QString &segment)
 {
     return word.left(segment.size() > 4 ? kSearchKeyLength : kSearchKeyLength + 1);
@@ -580,12 +582,26 @@ Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &prese
 }
 
 // The words' files of one month, grouped by key.
+// The words' files of one segment, grouped by key; in a year, the words of a key
+// whose file would be large are filed by one letter more (words no longer than the
+// key stay in its file), so that a query reads less.
 QMap<QString, Postings> byKey(const Postings &postings, const QString &segment)
 {
     QMap<QString, Postings> keyed;
     for (auto it = postings.begin(); it != postings.end(); ++it)
         keyed[keyOf(it.key(), segment)].insert(it.key(), it.value());
-    return keyed;
+    if (segment.size() > 4)
+        return keyed;
+    QMap<QString, Postings> split;
+    for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+        if (encodeWords(it.value()).size() <= kSplitWordFileBytes) {
+            split.insert(it.key(), it.value());
+            continue;
+        }
+        for (auto word = it.value().begin(); word != it.value().end(); ++word)
+            split[word.key().left(it.key().size() + 1)].insert(word.key(), word.value());
+    }
+    return split;
 }
 
 } // namespace
@@ -845,7 +861,9 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         QSet<QString> touched;
         for (auto word = added.begin(); word != added.end(); ++word)
             touched.insert(keyOf(word.key(), month.name));
-        if (!onlyAdded)
+        // A year's keys depend on all its words, so all its files are read.
+        const bool year = month.name.size() == 4;
+        if (!onlyAdded || year)
             touched.unite(QSet<QString>(month.keys.begin(), month.keys.end()));
 
         MonthChange change{found - months->begin(), {}, it.value()};
@@ -873,6 +891,19 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             QList<int> &pages = change.keyed[keyOf(word.key(), month.name)][word.key()];
             pages.append(word.value());
             std::sort(pages.begin(), pages.end());
+        }
+        if (year) {
+            Postings all; // a word's pages may stand under two keys: its old one and the new page's
+            for (auto key = change.keyed.begin(); key != change.keyed.end(); ++key)
+                for (auto word = key.value().begin(); word != key.value().end(); ++word)
+                    all[word.key()].append(word.value());
+            for (QList<int> &pages : all)
+                std::sort(pages.begin(), pages.end());
+            QMap<QString, Postings> keyed = byKey(all, month.name);
+            for (const QString &key : std::as_const(month.keys))
+                if (!keyed.contains(key))
+                    keyed.insert(key, {}); // its file goes
+            change.keyed = keyed;
         }
         changes.append(change);
     }

@@ -265,6 +265,41 @@ private Q_SLOTS:
                 QCOMPARE(updated.value(it.key()), it.value());
     }
 
+    // A year's key with many words is filed by one letter more; the update keeps to it.
+    void largeKeyOfAYearIsSplit()
+    {
+        QList<QByteArray> body;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray word = "ka";
+            for (int n = i; word.size() < 6; n /= 26)
+                word += char('a' + n % 26);
+            body.append("<b>ala:</b> " + word + "<br>");
+        }
+        body.append("<b>ala:</b> ka kb<br>");
+        textfile::replaceFile(QStringLiteral("czat-2005-01-03.html"), page("2005-01-03", body));
+        textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"), page("2005-02-10", {"<b>ola:</b> kaczka<br>"}));
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> files = reader().files();
+        QVERIFY(files.contains(QStringLiteral("search/2005/kab.js")));
+        QVERIFY(files.contains(QStringLiteral("search/2005/ka.js"))); // "ka" itself
+        QVERIFY(files.contains(QStringLiteral("search/2005/kb.js")));
+        QCOMPARE(reader().hits(QStringLiteral("kabcaa")),
+                 QStringList{QStringLiteral("czat-2005-01-03.html: ala: kabcaa")});
+        QCOMPARE(reader().hits(QStringLiteral("ka")).size(), 3002);
+
+        textfile::replaceFile(QStringLiteral("czat-2005-01-04.html"),
+                              page("2005-01-04", {"<b>ola:</b> kabcaa kot<br>"}));
+        QVERIFY(joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-04.html")}));
+        const QMap<QString, QByteArray> updated = reader().files();
+        QCOMPARE(reader().hits(QStringLiteral("kabcaa")),
+                 (QStringList{QStringLiteral("czat-2005-01-04.html: ola: kabcaa kot"),
+                              QStringLiteral("czat-2005-01-03.html: ala: kabcaa")}));
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(updated.keys(), reader().files().keys());
+        QVERIFY(updated == reader().files());
+    }
+
     void updateWithoutFilesIsRefused()
     {
         writePages();
