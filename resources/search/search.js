@@ -17,6 +17,7 @@
 
 var zorvikSearch = (function () {
   var waiting = {};
+  var early = {}; // what the page's own script elements handed over before it was asked for
   var trace = [];
 
   function settle(id, payload) {
@@ -24,12 +25,19 @@ var zorvikSearch = (function () {
     if (entry) {
       delete waiting[id];
       entry.resolve(payload);
+    } else {
+      early[id] = payload;
     }
   }
 
   // Runs the script at path, which hands its payload to settle(id); a missing file
-  // gives null.
+  // gives null. search.html names the list and the lexicon itself, so that the browser
+  // reads them while it reads the page.
   function load(path, id) {
+    if (Object.prototype.hasOwnProperty.call(early, id)) {
+      trace.push(path);
+      return Promise.resolve(early[id]);
+    }
     return new Promise(function (resolve) {
       waiting[id] = { resolve: resolve };
       var script = document.createElement("script");
@@ -205,7 +213,19 @@ var zorvikSearch = (function () {
     return "#:~:text=" + directive;
   }
 
+  // The line folded at once, where every character folds to one: it holds every
+  // query word somewhere if the line holds them at the beginnings of words; a quick
+  // test that rules out most lines.
+  var polish = /[\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c]/g;
+  function mayHoldAll(text, query) {
+    var lower = text.toLowerCase();
+    if (lower.length !== text.length) return true;
+    lower = lower.replace(polish, function (c) { return plain[c]; });
+    return query.every(function (q) { return lower.indexOf(q) >= 0; });
+  }
+
   function holdsAll(text, query) {
+    if (!mayHoldAll(text, query)) return false;
     var folded = words(text).map(fold);
     return query.every(function (q) {
       return folded.some(function (w) {
