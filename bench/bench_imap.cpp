@@ -118,9 +118,8 @@ Setup &setup()
     QDir::setCurrent(root.filePath(QStringLiteral("data")));
     // Once through, so that the server has indexed its folder and the mbox is in the
     // page cache before anything is measured.
-    QString why;
-    const std::optional<mailbox::MailSource> source = mailbox::mailSource(s.address, s.login, QDir::currentPath(), why);
-    const mailbox::ImportResult r = mailbox::importMails(*source, s.header, QDir::currentPath());
+    const mailbox::ImportResult r = mailbox::importMails(mailbox::mailSource(s.address, s.login, QDir::currentPath()),
+                                                         s.header, QDir::currentPath());
     s.ready = r.imported == kMails && mailbox::importMails(s.mbox, s.header, QDir::currentPath()).known == kMails;
     if (!s.ready)
         std::fprintf(stderr, "warm-up import fell short: %s\n", qPrintable(r.summary(s.address)));
@@ -156,10 +155,9 @@ void BM_ImportFromServer(benchmark::State &state)
         state.PauseTiming();
         clearData(QDir::currentPath());
         state.ResumeTiming();
-        QString why;
-        const std::optional<mailbox::MailSource> source =
-            mailbox::mailSource(s.address, s.login, QDir::currentPath(), why);
-        if (mailbox::importMails(*source, s.header, QDir::currentPath()).imported != kMails)
+        if (mailbox::importMails(mailbox::mailSource(s.address, s.login, QDir::currentPath()), s.header,
+                                 QDir::currentPath())
+                .imported != kMails)
             state.SkipWithError("the import fell short");
     }
     state.SetItemsProcessed(state.iterations() * kMails);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     header.HeaderLines = {"Subject: chat transcript", "Date:", "From:", ""};
     header.HeaderCount = 4;
     const mailbox::ImportResult r = mailbox::importMails(mbox, header, dir);
-    if (!r.failure.isEmpty() && !r.aFile.isEmpty())
+    if (r.failure && !r.aFile.isEmpty())
         std::abort();
     if (!r.aFile.isEmpty()) {
         const QByteArray written = textfile::readAll(fuzzDir().filePath(r.aFile));

@@ -36,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         again += piece->fromLine + piece->bytes;
         ended = piece->atEnd;
         ++pieces;
-        QString problem;
-        if (const std::unique_ptr<mailbox::Message> message = mailbox::parseMessage(piece->ownBytes(), problem)) {
-            QString reason;
+        try {
+            const std::unique_ptr<mailbox::Message> message = mailbox::parseMessage(piece->ownBytes());
             (void)message->identity();
-            (void)message->text(reason);
+            (void)message->text();
+        } catch (const mailbox::MailboxFailure &) {
+            // a damaged message is reported by the import, and the reading goes on
         }
     }
     if (pieces == 0)

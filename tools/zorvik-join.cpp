@@ -287,7 +287,7 @@ std::optional<QByteArray> importMailbox(Module1 &m, Platform &platform, const ma
     const QString summary = terminaltext::escaped(r.import.summary(source.name));
     for (const QString &line : r.import.problems + r.import.notes)
         printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(line) + QLatin1Char('\n'));
-    if (!r.import.failure.isEmpty()) {
+    if (r.import.failure) {
         printErr(QStringLiteral("zorvik-join: ") + summary + QLatin1Char('\n'));
         status = 1;
         return std::nullopt;
@@ -513,11 +513,12 @@ int main(int argc, char *argv[])
     const bool runA = options.stage.contains(QLatin1Char('a'));
     QByteArray list;
     if (!options.mailbox.isEmpty()) {
-        QString sourceProblem;
-        const std::optional<mailbox::MailSource> source = mailbox::mailSource(
-            options.mailbox, mailbox::ImapLogin{password, options.cacert}, QDir::currentPath(), sourceProblem);
-        if (!source) {
-            printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(sourceProblem) + QLatin1Char('\n'));
+        std::optional<mailbox::MailSource> source;
+        try {
+            source =
+                mailbox::mailSource(options.mailbox, mailbox::ImapLogin{password, options.cacert}, QDir::currentPath());
+        } catch (const mailbox::MailboxFailure &failure) {
+            printErr(QStringLiteral("zorvik-join: ") + terminaltext::escaped(failure.text()) + QLatin1Char('\n'));
             return 1;
         }
         int status = 0;

@@ -228,7 +228,7 @@ bool dirRefusesNewFiles(int err)
 
 } // namespace
 
-FileFailure::FileFailure(int n, QString d) : number(n), description(std::move(d)) {}
+FileFailure::FileFailure(int n, QString d) : Failure(std::move(d), n) {}
 
 FileFailure FileFailure::fromErrno(int err)
 {

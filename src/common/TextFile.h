@@ -4,6 +4,8 @@
 // stays inside its line. Writing a line appends CR LF. Trimming removes blanks
 // (the space character) only. Every failure throws FileFailure carrying the
 // platform's error number and description.
+#include "common/Failure.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -11,21 +13,19 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <exception>
 #include <memory>
 
 namespace textfile {
 
 extern const QByteArray CRLF;
 
-struct FileFailure : std::exception {
-    int number = 0;
-    QString description;
+// A file that could not be opened, read or written: the platform's error number and
+// its description.
+struct FileFailure : common::Failure {
     FileFailure(int number, QString description);
     // Takes errno (or the device's error when errno says nothing) right after a failed call.
     static FileFailure fromDevice(const QFileDevice &device);
     static FileFailure fromErrno(int err);
-    const char *what() const noexcept override { return "file failure"; }
 };
 
 QByteArray trimBlanks(const QByteArray &text);

@@ -6,7 +6,9 @@
 #include "joining/FileFormats.h"
 #include "joining/MailHeader.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -212,14 +214,21 @@ private:
 
 // ---- mails ----
 
-// A mail header block: [first, last] and the empty lines after it.
+// A mail header block: [first, last], the empty lines after it, and the lines after
+// those up to the first utterance (a document head many mail programs put there).
 struct Block {
     qsizetype first = 0;
     qsizetype last = 0;
     int blanksAfter = 0;
+    int lead = 0;
     bool transcript = false;
+    bool damagedDate = false; // its date key stands there, but no date can be read from it
 };
 
+bool isDateKey(const QByteArray &key);
+
+// The header blocks of the file: every block of field lines that holds a date, or a
+// known date key whose date cannot be read (a damaged mail, to be named when left out).
 QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &dateValues)
 {
     QList<Block> blocks;
@@ -231,11 +240,12 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &date
         }
         Block b;
         b.first = i;
-        bool dated = false;
+        bool dated = false, dateKey = false;
         while (i < lines.size()) {
             const QByteArray &line = lines.at(i);
             if (isFieldLine(line)) {
                 dated = dated || dateValues.at(i).has_value();
+                dateKey = dateKey || isDateKey(keyOf(line));
                 if (isKeyAlone(line) && i + 1 < lines.size() && !lines.at(i + 1).isEmpty() &&
                     !isFieldLine(lines.at(i + 1)) && !isUtterance(lines.at(i + 1)))
                     ++i; // its value on the next line
@@ -244,8 +254,9 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &date
             }
             b.last = i++;
         }
-        if (!dated)
+        if (!dated && !dateKey)
             continue;
+        b.damagedDate = !dated;
         while (i < lines.size() && textfile::trimBlanks(lines.at(i)).isEmpty()) {
             ++b.blanksAfter;
             ++i;
@@ -254,8 +265,13 @@ QList<Block> headerBlocks(const QList<QByteArray> &lines, const DateValues &date
     }
     for (qsizetype k = 0; k < blocks.size(); ++k) {
         const qsizetype end = k + 1 < blocks.size() ? blocks.at(k + 1).first : lines.size();
-        for (qsizetype j = blocks.at(k).last + 1; j < end && !blocks[k].transcript; ++j)
-            blocks[k].transcript = isUtterance(lines.at(j));
+        Block &b = blocks[k];
+        const qsizetype body = b.last + 1 + b.blanksAfter;
+        for (qsizetype j = body; j < end && !b.transcript; ++j) {
+            b.transcript = isUtterance(lines.at(j));
+            if (b.transcript)
+                b.lead = static_cast<int>(j - body);
+        }
     }
     return blocks;
 }
@@ -507,6 +523,45 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
         blanks = std::min(blanks, b.blanksAfter);
     for (int i = 0; i < blanks; ++i)
         h.HeaderLines.append(QByteArray());
+    // The lines every mail carries between its header and its first utterance are
+    // header lines too, so that stage A to B passes over them instead of joining
+    // them to the first utterance.
+    if (std::any_of(mails.begin(), mails.end(), [](const Block &b) { return b.lead > 0; })) {
+        for (const Block &b : mails) {
+            if (b.lead != b0.lead || b.blanksAfter != b0.blanksAfter) {
+                a.missing = QStringLiteral("the transcript mails differ in the lines between the header and the "
+                                           "first utterance: the mail at line %1 has %2 empty and %3 other lines "
+                                           "there, the mail at line %4 %5 and %6")
+                                .arg(b0.first + 1)
+                                .arg(b0.blanksAfter)
+                                .arg(b0.lead)
+                                .arg(b.first + 1)
+                                .arg(b.blanksAfter)
+                                .arg(b.lead);
+                return a;
+            }
+        }
+        for (int off = 0; off < b0.lead; ++off) {
+            const qsizetype at0 = b0.last + 1 + b0.blanksAfter + off;
+            QByteArray described = lines.at(at0);
+            bool empty = textfile::trimBlanks(described).isEmpty();
+            for (const Block &b : mails) {
+                const QByteArray &l = lines.at(b.last + 1 + b.blanksAfter + off);
+                qsizetype n = 0;
+                while (n < described.size() && n < l.size() && described.at(n) == l.at(n))
+                    ++n;
+                described.truncate(n);
+                empty = empty && textfile::trimBlanks(l).isEmpty();
+            }
+            if (!empty && textfile::trimBlanks(described).isEmpty()) {
+                a.missing = QStringLiteral("the transcript mails differ in the lines between the header and the "
+                                           "first utterance: ") +
+                            quoted(lines.at(at0)) + QStringLiteral(" has nothing in common with the other mails' line");
+                return a;
+            }
+            h.HeaderLines.append(empty ? QByteArray() : described);
+        }
+    }
     h.HeaderCount = static_cast<int>(h.HeaderLines.size());
 
     // Read every mail with the description as stage A to B will.
@@ -526,19 +581,21 @@ Attempt describeFrom(const QList<QByteArray> &lines, const QList<Block> &mails, 
 
 namespace {
 
-// A mail header's shape: its keys in order (a folded or value line as "~") and the
-// empty lines after it.
+// A mail's shape: its header keys in order (a folded or value line as "~"), the empty
+// and other lines before its first utterance, and whether its date is damaged.
 QByteArray headerShape(const QList<QByteArray> &lines, const Block &b)
 {
     QByteArray shape;
     for (qsizetype j = b.first; j <= b.last; ++j)
         shape += (isFieldLine(lines.at(j)) ? keyOf(lines.at(j)) : QByteArray("~")) + '\n';
-    return shape + QByteArray::number(b.blanksAfter);
+    return shape + QByteArray::number(b.blanksAfter) + '+' + QByteArray::number(b.lead) + (b.damagedDate ? "!" : "");
 }
 
-// How an outlier's header differs from the majority's (of which typical is one).
+// How an outlier differs from the majority (of which typical is one).
 QString howItDiffers(const QList<QByteArray> &lines, const Block &outlier, const Block &typical)
 {
+    if (outlier.damagedDate)
+        return QStringLiteral("its date cannot be read");
     const qsizetype n = outlier.last - outlier.first + 1;
     const qsizetype m = typical.last - typical.first + 1;
     if (n != m)
@@ -550,28 +607,45 @@ QString howItDiffers(const QList<QByteArray> &lines, const Block &outlier, const
             return QStringLiteral("its header has ") + quoted(a) + QStringLiteral(" where the others have ") +
                    quoted(keyOf(b));
     }
-    return QStringLiteral("it is followed by %1 empty lines where the others have %2")
-        .arg(outlier.blanksAfter)
-        .arg(typical.blanksAfter);
+    if (outlier.blanksAfter != typical.blanksAfter)
+        return QStringLiteral("it is followed by %1 empty lines where the others have %2")
+            .arg(outlier.blanksAfter)
+            .arg(typical.blanksAfter);
+    return QStringLiteral("it has %1 lines between its header and its first utterance where the others have %2")
+        .arg(outlier.lead)
+        .arg(typical.lead);
 }
 
-// The description from the transcript mails, the outliers (transcript mails left out)
-// each to be reported by stage A to B under it.
-Description describeMails(const QList<QByteArray> &lines, const DateValues &dateValues, const QList<Block> &mails,
-                          const QList<Block> &outliers, const QHash<QByteArray, int> &occurrences)
+// Where each header line of the file stands, in file order.
+using Positions = QHash<QByteArrayView, QList<qsizetype>>;
+
+// The block whose mail holds line p (from its header to the next block), or null.
+const Block *blockHolding(const QList<Block> &blocks, qsizetype p)
+{
+    auto after =
+        std::upper_bound(blocks.begin(), blocks.end(), p, [](qsizetype at, const Block &b) { return at < b.first; });
+    return after == blocks.begin() ? nullptr : &*std::prev(after);
+}
+
+// Candidates with the start line standing elsewhere are tried after those without,
+// and only so many of them: each costs a reading of the places it stands.
+constexpr int kStrayAttempts = 16;
+
+// The description from the sound transcript mails. Every other place the start line
+// stands is read as stage A to B will: inside a sound mail it would cut that mail, so
+// the start line is not taken; elsewhere (an outlier, a letter, a quoted header) the
+// mail there must be reported by stage A to B, or give a piece without utterances.
+// Each mail so left out is named; when any is, the sound mails must be the clear
+// majority (two thirds, and at least two) unless anyMajority says otherwise.
+Description describeMails(const QList<QByteArray> &lines, const DateValues &dateValues, const QList<Block> &blocks,
+                          const QList<Block> &mails, const QList<Block> &outliers, const Positions &positions,
+                          bool anyMajority = false)
 {
     Description d;
     d.mails = static_cast<int>(mails.size());
-    // A start line is a line of the first mail's header that every transcript mail's
-    // header holds once, that stands nowhere else in the file but in the outliers'
-    // headers, and that is no date.
-    QHash<QByteArrayView, int> inOutliers;
-    for (const Block &b : outliers) {
-        for (qsizetype j = b.first; j <= b.last; ++j)
-            ++inOutliers[QByteArrayView(lines.at(j))];
-    }
     struct Candidate {
         QList<qsizetype> starts;
+        qsizetype strays;
         bool digits;
     };
     QList<Candidate> candidates;
@@ -581,11 +655,12 @@ Description describeMails(const QList<QByteArray> &lines, const DateValues &date
         for (qsizetype j = mails.at(k).last; j >= mails.at(k).first; --j)
             firstAt[k].insert(QByteArrayView(lines.at(j)), j); // the earliest is inserted last
     }
+    // A start line is a field line of the first mail's header, no date, that every
+    // transcript mail's header holds.
     const Block &b0 = mails.first();
     for (qsizetype i = b0.first; i < b0.last; ++i) {
         const QByteArray &line = lines.at(i);
-        if (!isFieldLine(line) || occurrences.value(line) != mails.size() + inOutliers.value(QByteArrayView(line)) ||
-            dateValues.at(i))
+        if (!isFieldLine(line) || dateValues.at(i) || firstAt.first().value(QByteArrayView(line)) != i)
             continue;
         Candidate c;
         for (qsizetype k = 0; k < mails.size(); ++k) {
@@ -595,42 +670,84 @@ Description describeMails(const QList<QByteArray> &lines, const DateValues &date
         }
         if (c.starts.size() != mails.size())
             continue;
+        c.strays = positions.value(QByteArrayView(line)).size() - mails.size();
         c.digits = std::any_of(line.begin(), line.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
         candidates.append(c);
     }
-    // A line without digits is the likelier one to stay the same in later mails.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return !a.digits && b.digits; });
-    const DatePlaces places = datePlaces(lines, mails, dateValues);
+    // A line found nowhere else comes first, and a line without digits is the likelier
+    // one to stay the same in later mails.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return (a.strays > 0) != (b.strays > 0) ? a.strays == 0 : a.digits != b.digits && !a.digits;
+    });
     if (candidates.isEmpty()) {
-        d.missing = QStringLiteral("no header line is the same in every transcript mail and found nowhere else "
-                                   "in the file, to start each mail");
+        d.missing = QStringLiteral("no header line is the same in every transcript mail, to start each mail");
         return d;
     }
+    QSet<qsizetype> soundFirsts, outlierFirsts;
+    for (const Block &b : mails)
+        soundFirsts.insert(b.first);
+    for (const Block &b : outliers)
+        outlierFirsts.insert(b.first);
+    const DatePlaces places = datePlaces(lines, mails, dateValues);
+    int strayAttempts = 0;
     for (const Candidate &c : std::as_const(candidates)) {
+        if (c.strays > 0 && ++strayAttempts > kStrayAttempts)
+            break;
         Attempt a = describeFrom(lines, mails, c.starts, dateValues, places);
-        // Each outlier must begin with the start line and be refused by stage A to B:
-        // one without it would be read as lines of the mail before, one whose header
-        // is taken would lend its header lines to its transcript.
-        QStringList leftOut;
+        const QByteArray &start = lines.at(c.starts.first());
+        const QList<qsizetype> at = positions.value(QByteArrayView(start));
+        const QSet<qsizetype> starts(c.starts.begin(), c.starts.end());
+        // An outlier without the start line would be read as lines of the mail before.
         for (const Block &o : outliers) {
             if (!a.missing.isEmpty())
                 break;
-            const QString where = QStringLiteral("the mail at line ") + QString::number(o.first + 1);
-            qsizetype start = -1;
-            for (qsizetype j = o.first; j <= o.last && start < 0; ++j) {
-                if (lines.at(j) == a.header.HeaderLines.first())
-                    start = j;
-            }
-            const joining::HeaderMatch r =
-                start < 0 ? joining::HeaderMatch{} : joining::MatchMailHeader(a.header, lines, start);
-            if (start < 0 || r.fault == joining::HeaderMatch::Fault::None) {
-                a.missing = QStringLiteral("the description would misread ") + where + QStringLiteral(", ") +
-                            howItDiffers(lines, o, mails.first());
+            const auto p = std::lower_bound(at.begin(), at.end(), o.first);
+            if (p == at.end() || *p > o.last)
+                a.missing = QStringLiteral("the description would misread the mail at line ") +
+                            QString::number(o.first + 1) + QStringLiteral(", ") + howItDiffers(lines, o, b0);
+        }
+        QStringList leftOut;
+        QSet<qsizetype> named;
+        for (qsizetype k = 0; k < at.size() && a.missing.isEmpty(); ++k) {
+            const qsizetype p = at.at(k);
+            if (starts.contains(p))
+                continue;
+            const Block *home = blockHolding(blocks, p);
+            if (home && soundFirsts.contains(home->first)) {
+                a.missing = QStringLiteral("the description would cut the mail at line ") +
+                            QString::number(home->first + 1) + QStringLiteral(" at its line ") +
+                            QString::number(p + 1) + QStringLiteral(", which repeats the start line ") + quoted(start);
                 break;
             }
-            leftOut.append(where + QStringLiteral(": ") + howItDiffers(lines, o, mails.first()) +
-                           QStringLiteral("; stage A to B reports it: ") + joining::HeaderMatchProblem(a.header, r));
+            const bool outlier = home && outlierFirsts.contains(home->first);
+            const QString where = QStringLiteral("the mail at line ") + QString::number((home ? home->first : p) + 1);
+            const QString why = outlier ? howItDiffers(lines, *home, b0)
+                                        : QStringLiteral("its line ") + QString::number(p + 1) +
+                                              QStringLiteral(" repeats the start line");
+            const joining::HeaderMatch r = joining::MatchMailHeader(a.header, lines, p);
+            if (r.fault == joining::HeaderMatch::Fault::None) {
+                const qsizetype next = k + 1 < at.size() ? at.at(k + 1) : lines.size();
+                for (qsizetype j = p + 1 + r.linesRead; j < next && a.missing.isEmpty(); ++j) {
+                    if (isUtterance(lines.at(j)))
+                        a.missing =
+                            QStringLiteral("the description would misread ") + where + QStringLiteral(", ") + why;
+                }
+                if (!a.missing.isEmpty())
+                    break;
+            }
+            if (named.contains(home ? home->first : p))
+                continue;
+            named.insert(home ? home->first : p);
+            leftOut.append(
+                where + QStringLiteral(": ") +
+                (r.fault == joining::HeaderMatch::Fault::None
+                     ? QStringLiteral("it holds no utterance; stage A to B makes an empty piece of it")
+                     : why + QStringLiteral("; stage A to B reports it: ") + joining::HeaderMatchProblem(a.header, r)));
+        }
+        if (a.missing.isEmpty() && !leftOut.isEmpty() && !anyMajority &&
+            (mails.size() < 2 || mails.size() * 3 < (mails.size() + leftOut.size()) * 2)) {
+            a.missing =
+                QStringLiteral("too few transcript mails agree (%1) to leave out ").arg(mails.size()) + leftOut.first();
         }
         if (a.missing.isEmpty()) {
             // What an earlier start line lacked no longer matters.
@@ -650,9 +767,10 @@ Description describeMails(const QList<QByteArray> &lines, const DateValues &date
 Description describeHeader(const QList<QByteArray> &lines)
 {
     const DateValues dateValues(lines);
+    const QList<Block> blocks = headerBlocks(lines, dateValues);
     QList<Block> mails;
     int others = 0;
-    for (const Block &b : headerBlocks(lines, dateValues)) {
+    for (const Block &b : blocks) {
         if (b.transcript)
             mails.append(b);
         else
@@ -665,11 +783,13 @@ Description describeHeader(const QList<QByteArray> &lines)
                                    "with <br>");
         return d;
     }
-    QHash<QByteArray, int> occurrences;
-    for (const QByteArray &line : lines)
-        ++occurrences[line];
+    Positions positions;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isFieldLine(lines.at(i)))
+            positions[QByteArrayView(lines.at(i))].append(i);
+    }
 
-    Description d = describeMails(lines, dateValues, mails, {}, occurrences);
+    Description d = describeMails(lines, dateValues, blocks, mails, {}, positions);
     d.others = others;
     if (!d.mh.isEmpty())
         return d;
@@ -683,19 +803,47 @@ Description describeHeader(const QList<QByteArray> &lines)
             shapes.append(shape);
         byShape[shape].append(b);
     }
-    for (const QByteArray &shape : std::as_const(shapes)) {
-        const QList<Block> &majority = byShape.value(shape);
-        if (majority.size() < 2 || majority.size() == mails.size() || majority.size() * 3 < mails.size() * 2)
-            continue;
+    if (shapes.size() < 2)
+        return d;
+    const auto othersThan = [&](const QByteArray &shape) {
         QList<Block> outliers;
         for (const Block &b : std::as_const(mails)) {
             if (headerShape(lines, b) != shape)
                 outliers.append(b);
         }
-        Description fromMajority = describeMails(lines, dateValues, majority, outliers, occurrences);
+        return outliers;
+    };
+    for (const QByteArray &shape : std::as_const(shapes)) {
+        const QList<Block> &majority = byShape.value(shape);
+        if (majority.size() < 2 || majority.size() * 3 < mails.size() * 2)
+            continue;
+        Description fromMajority = describeMails(lines, dateValues, blocks, majority, othersThan(shape), positions);
         fromMajority.others = others;
         if (!fromMajority.mh.isEmpty())
             return fromMajority;
+        d.missing = fromMajority.missing;
+        return d;
+    }
+    // No clear majority: when the mails of two shapes would each give a description,
+    // the file mixes two kinds of mail, and the user is told which.
+    std::stable_sort(shapes.begin(), shapes.end(), [&](const QByteArray &a, const QByteArray &b) {
+        return byShape.value(a).size() > byShape.value(b).size();
+    });
+    QList<Block> describable;
+    for (qsizetype k = 0; k < 2; ++k) {
+        const QList<Block> &group = byShape.value(shapes.at(k));
+        if (group.size() >= 2 &&
+            !describeMails(lines, dateValues, blocks, group, othersThan(shapes.at(k)), positions, true).mh.isEmpty())
+            describable.append(group.first());
+    }
+    if (describable.size() == 2) {
+        d.missing = QStringLiteral("the transcript mails are of two kinds, and a description of either would read "
+                                   "only its own: %1 mails like the mail at line %2, %3 like the mail at line %4; "
+                                   "keep each kind in a file of its own")
+                        .arg(byShape.value(shapes.at(0)).size())
+                        .arg(describable.at(0).first + 1)
+                        .arg(byShape.value(shapes.at(1)).size())
+                        .arg(describable.at(1).first + 1);
     }
     return d;
 }

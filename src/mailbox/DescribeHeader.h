@@ -6,10 +6,15 @@
 // A mail is a header block (lines "Key: value", a key alone with its value on the
 // next line, folded continuation lines) holding a line with a date, and the lines up
 // to the next such block; it is a transcript mail when those lines hold an utterance
-// (a line ending with "<br>"). Other mails (a letter saved among the transcripts) are
-// not taken for the description, and its mail start line never occurs in them.
+// (a line ending with "<br>"). Lines every transcript mail carries between its header
+// and its first utterance (a document head) become header lines of the description.
+// The start line may stand elsewhere (a letter, a quoted header) where stage A to B
+// reports the mail there or makes an empty piece of it; never inside a transcript
+// mail, which it would cut.
+// When the mails do not all agree, the description is found from the clear majority
+// (two thirds, and at least two) and every mail left out is named.
 // When the file does not show enough to decide (no transcript mail, no line shared by
-// every transcript mail and found nowhere else, headers of different shapes, a day
+// every transcript mail, headers of different shapes without a clear majority, a day
 // that cannot be told from the month, month names of an unknown or undecidable form,
 // a 12-hour clock), the result names what is missing and holds no description. A
 // description is given only after every transcript mail of the file has been read

@@ -53,12 +53,14 @@ MailSource imapFolder(const ImapAddress &address, const ImapLogin &login, const 
                 Position position;
                 position.number = static_cast<int>(done);
                 position.file = QStringLiteral("UID ") + QString::number(uid);
-                QString problem;
-                const std::unique_ptr<Message> message = parseMessage(bytes, problem);
+                std::unique_ptr<Message> message;
+                try {
+                    message = parseMessage(bytes);
+                } catch (const MailboxFailure &problem) {
+                    outcome.problems.append(ReadProblem{position, problem.description});
+                }
                 bytes = QByteArray();
-                if (!message)
-                    outcome.problems.append(ReadProblem{position, problem});
-                else if (!visit(*message, position))
+                if (message && !visit(*message, position))
                     outcome.stopped = true;
                 if (!outcome.stopped && progress && !progress(done, total))
                     outcome.stopped = true;
@@ -85,14 +87,14 @@ MailSource imapFolder(const ImapAddress &address, const ImapLogin &login, const 
     return source;
 }
 
-std::optional<MailSource> mailSource(const QString &mailbox, const ImapLogin &login, const QString &dataDir,
-                                     QString &problem)
+MailSource mailSource(const QString &mailbox, const ImapLogin &login, const QString &dataDir)
 {
     if (!isImapAddress(mailbox))
         return mailboxFile(mailbox);
+    QString problem;
     const std::optional<ImapAddress> address = parseImapAddress(mailbox, problem);
     if (!address)
-        return std::nullopt;
+        throw MailboxFailure{problem};
     MailSource source = imapFolder(*address, login, dataDir);
     source.name = mailbox.trimmed(); // the reports name it as the user wrote it
     return source;
@@ -113,7 +115,7 @@ ConnectionTest testConnection(const ImapAddress &address, const ImapLogin &login
                     (status.exists == 1 ? QStringLiteral(" mail in ") : QStringLiteral(" mails in ")) + address.folder +
                     QStringLiteral(", ") + QString::number(fresh) + QStringLiteral(" of them not read here before");
     } catch (const MailboxFailure &failure) {
-        test.text = failure.reason;
+        test.text = failure.description;
     }
     return test;
 }

@@ -22,10 +22,9 @@ constexpr int kFetchBatch = 200;
 MailSource imapFolder(const ImapAddress &address, const ImapLogin &login, const QString &dataDir);
 
 // The source a mailbox text names: a server folder for an imap:// or imaps://
-// address (login used), else an mbox file or Maildir. nullopt, with the problem, for
-// an address that cannot be read.
-std::optional<MailSource> mailSource(const QString &mailbox, const ImapLogin &login, const QString &dataDir,
-                                     QString &problem);
+// address (login used), else an mbox file or Maildir. Throws MailboxFailure for an
+// address that cannot be read.
+MailSource mailSource(const QString &mailbox, const ImapLogin &login, const QString &dataDir);
 
 // Connects, logs in and opens the folder, and says what was found ("12 mails in
 // INBOX/Czat, 3 of them not yet imported here") or why it failed.

@@ -137,8 +137,7 @@ void completeInterruptedImport(const QString &dataDir)
     textfile::removeFile(journalPath);
 }
 
-QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem,
-                     qsizetype *undecodable)
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, qsizetype *undecodable)
 {
     QByteArray out = header.HeaderLines.at(0) + CRLF;
     for (int j = 1; j < header.HeaderCount; ++j) {
@@ -149,26 +148,24 @@ QByteArray savedMail(const Message &message, const joining::MailHeader &header, 
             value = message.field(line.left(colon));
         if (!value && colon > 0 && joining::IsDateLine(header, line)) {
             // The description's own line would send stage A to the next line for the date.
-            problem = QStringLiteral("the mail has no ") + cp1250::toUnicode(line.left(colon)) +
-                      QStringLiteral(" field, which its date is read from");
-            return QByteArray();
+            throw MailboxFailure{QStringLiteral("the mail has no ") + cp1250::toUnicode(line.left(colon)) +
+                                 QStringLiteral(" field, which its date is read from")};
         }
         // The description's spelling of the name, so that its line still begins the field
         // (mail header names are not case-sensitive).
         out += (value ? line.left(colon) + ": " + *value : line) + CRLF;
     }
-    const std::optional<QByteArray> text = message.text(problem, undecodable);
-    if (!text)
-        return QByteArray();
-    out += *text;
-    problem = misreading(message, header, out);
-    return problem.isEmpty() ? out : QByteArray();
+    out += message.text(undecodable);
+    const QString problem = misreading(message, header, out);
+    if (!problem.isEmpty())
+        throw MailboxFailure{problem};
+    return out;
 }
 
 QString ImportResult::summary(const QString &mailboxPath) const
 {
-    if (!failure.isEmpty())
-        return failure;
+    if (failure)
+        return failure->text();
     if (cancelled)
         return QStringLiteral("Import cancelled; nothing was kept");
     if (aFile.isEmpty())
@@ -186,14 +183,18 @@ QString ImportResult::report(const QString &mailboxPath) const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QString &problem)
+QByteArray firstTranscriptMail(const QString &mailboxPath)
 {
     std::optional<QByteArray> found;
     try {
         readMailbox(mailboxPath, [&](const Message &message, const Position &) {
-            QString reason;
-            const std::optional<QByteArray> text = message.text(reason);
-            if (!text || !text->contains(joining::kUtteranceEnd + CRLF))
+            std::optional<QByteArray> text;
+            try {
+                text = message.text();
+            } catch (const MailboxFailure &) {
+                return true; // a mail whose text cannot be read is no transcript mail to show
+            }
+            if (!text->contains(joining::kUtteranceEnd + CRLF))
                 return true;
             QByteArray saved;
             for (const Message::Field &f : message.fields())
@@ -202,12 +203,12 @@ std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QStrin
             return false;
         });
     } catch (const MailboxFailure &failure) {
-        problem = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
-        return std::nullopt;
+        throw MailboxFailure(failure.as(QStringLiteral("Cannot read mailbox"), mailboxPath));
     }
     if (!found)
-        problem = QStringLiteral("No transcript mail (no text with lines ending with <br>) in ") + mailboxPath;
-    return found;
+        throw MailboxFailure{QStringLiteral("No transcript mail (no text with lines ending with <br>) in ") +
+                             mailboxPath};
+    return *found;
 }
 
 MailSource mailboxFile(const QString &path)
@@ -238,14 +239,13 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
     try {
         completeInterruptedImport(dataDir);
     } catch (const textfile::FileFailure &failure) {
-        result.failure = QStringLiteral("Cannot complete the interrupted import in ") + journalPath +
-                         QStringLiteral(": ") + failure.description;
+        result.failure = failure.as(QStringLiteral("Cannot complete the interrupted import in"), journalPath);
         return result;
     }
     try {
         known = rememberedMails(rememberedPath);
     } catch (const textfile::FileFailure &failure) {
-        result.failure = QStringLiteral("Cannot read ") + rememberedPath + QStringLiteral(": ") + failure.description;
+        result.failure = failure.as(QStringLiteral("Cannot read"), rememberedPath);
         return result;
     }
 
@@ -274,11 +274,13 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
                 return true;
             }
         }
-        QString problem;
         qsizetype undecodable = 0;
-        const QByteArray mail = savedMail(message, header, problem, &undecodable);
-        if (!problem.isEmpty()) {
-            result.problems.append(where(position) + problem);
+        QByteArray mail;
+        try {
+            mail = savedMail(message, header, &undecodable);
+        } catch (const MailboxFailure &problem) {
+            // This one mail is passed over; the reading goes on.
+            result.problems.append(where(position) + problem.description);
             return true;
         }
         if (!aFile)
@@ -316,12 +318,11 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
             beforeKeeping(name);
         aFile->commit();
     } catch (const MailboxFailure &failure) {
-        result.failure = QStringLiteral("Cannot read mailbox ") + mailboxPath + QStringLiteral(": ") + failure.reason;
+        result.failure = failure.as(QStringLiteral("Cannot read mailbox"), mailboxPath);
         result.imported = 0;
         return result;
     } catch (const textfile::FileFailure &failure) {
-        result.failure =
-            QStringLiteral("Cannot write ") + data.filePath(name) + QStringLiteral(": ") + failure.description;
+        result.failure = failure.as(QStringLiteral("Cannot write"), data.filePath(name));
         result.imported = 0;
         if (textfile::exists(journalPath) && !textfile::isFile(data.filePath(name))) {
             try {
@@ -341,7 +342,7 @@ ImportResult importMails(const MailSource &source, const joining::MailHeader &he
             textfile::removeFile(journalPath);
         } catch (const textfile::FileFailure &) {
         }
-        result.failure = QStringLiteral("Cannot write ") + rememberedPath + QStringLiteral(": ") + failure.description;
+        result.failure = failure.as(QStringLiteral("Cannot write"), rememberedPath);
         result.imported = 0;
         return result;
     }

@@ -23,6 +23,7 @@
 // kept, and goes when the list holds them, so that an import killed in between is
 // completed by the next one (the A file's mails are added to the list, or, when the
 // A file was never kept, forgotten) and no mail comes into two A files.
+#include "common/Failure.h"
 #include "joining/MailHeader.h"
 #include "mailbox/MailboxReader.h"
 
@@ -47,7 +48,7 @@ struct ImportResult {
     QStringList problems; // messages passed over: the mailbox, the position and the reason
     QStringList notes;    // mails imported with a remark: the mailbox, the position and the remark
     bool cancelled = false;
-    QString failure; // the mailbox or a file could not be read or written; nothing kept
+    std::optional<common::Failure> failure; // the mailbox or a file could not be read or written; nothing kept
     // One line for the user: what was imported, or why nothing was.
     QString summary(const QString &mailboxPath) const;
     // The summary, each problem and each note on a line of its own (lines separated by CR LF).
@@ -83,17 +84,16 @@ void completeInterruptedImport(const QString &dataDir);
 
 // The first message of the mailbox whose text holds an utterance (a line ending with
 // "<br>"), written as a mail program saves it: every header field "Name: value", an
-// empty line, the text. nullopt, with the reason, when there is none or the mailbox
+// empty line, the text. Throws MailboxFailure when there is none or the mailbox
 // cannot be read.
-std::optional<QByteArray> firstTranscriptMail(const QString &mailboxPath, QString &problem);
+QByteArray firstTranscriptMail(const QString &mailboxPath);
 
-// The text a transcript mail gets in the A file, lines ended by CR LF; empty, with the
-// problem, when its text cannot be decoded, or when stage A to B would not read it back
+// The text a transcript mail gets in the A file, lines ended by CR LF. Throws
+// MailboxFailure when its text cannot be decoded, or when stage A to B would not read it back
 // as this one mail with the date of its Date field (the description would not read
 // its header, the field the date is read from is missing, a line of its text equals
 // the mail start line). undecodable, when given, counts the bytes of the text its
 // charset could not decode.
-QByteArray savedMail(const Message &message, const joining::MailHeader &header, QString &problem,
-                     qsizetype *undecodable = nullptr);
+QByteArray savedMail(const Message &message, const joining::MailHeader &header, qsizetype *undecodable = nullptr);
 
 } // namespace mailbox

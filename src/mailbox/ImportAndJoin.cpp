@@ -34,8 +34,7 @@ ImportForJoining importForJoining(Module1 &m, Platform &platform, const MailSour
     try {
         pending = joining::PendingJoin::load();
     } catch (const textfile::FileFailure &failure) {
-        out.import.failure = QStringLiteral("Cannot read ") + QLatin1String(joining::kPendingJoinFile) +
-                             QStringLiteral(": ") + failure.description;
+        out.import.failure = failure.as(QStringLiteral("Cannot read"), QLatin1String(joining::kPendingJoinFile));
         frame::WriteLog(m, platform, cp1250::fromUnicode(out.import.report(source.name)));
         return out;
     }
@@ -51,7 +50,7 @@ ImportForJoining importForJoining(Module1 &m, Platform &platform, const MailSour
     frame::WriteLog(m, platform, cp1250::fromUnicode(out.import.report(source.name)));
 
     out.aFiles = out.unjoined;
-    if (out.import.failure.isEmpty() && !out.import.aFile.isEmpty())
+    if (!out.import.failure && !out.import.aFile.isEmpty())
         out.aFiles.append(out.import.aFile);
     if (!out.unjoined.isEmpty()) {
         QByteArray log;

@@ -84,9 +84,11 @@ QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent)
             login.password = password.secret;
         }
     }
-    const std::optional<mailbox::MailSource> source = mailbox::mailSource(path, login, QDir::currentPath(), problem);
-    if (!source) {
-        platform.messageBox(problem, Platform::Icon::Warning, Platform::Buttons::Ok);
+    std::optional<mailbox::MailSource> source;
+    try {
+        source = mailbox::mailSource(path, login, QDir::currentPath());
+    } catch (const mailbox::MailboxFailure &failure) {
+        platform.messageBox(failure.text(), Platform::Icon::Warning, Platform::Buttons::Ok);
         return QByteArray();
     }
 
@@ -111,13 +113,13 @@ QByteArray ImportMails(Module1 &m, Platform &platform, QWidget *parent)
         frame::ReportProblem(m, platform, QStringLiteral("Mail Header File Problem"), m.MHPath);
         return QByteArray();
     }
-    if (address && password.fresh && r.import.failure.isEmpty())
+    if (address && password.fresh && !r.import.failure)
         platform.storeSecret(address->account(), password.secret);
 
     const QString report = r.import.report(path);
-    const bool trouble = !r.import.failure.isEmpty() || !r.import.problems.isEmpty();
+    const bool trouble = r.import.failure || !r.import.problems.isEmpty();
     platform.messageBox(report, trouble ? Platform::Icon::Warning : Platform::Icon::Information, Platform::Buttons::Ok);
-    return r.import.failure.isEmpty() && !r.import.cancelled ? r.listText() : QByteArray();
+    return !r.import.failure && !r.import.cancelled ? r.listText() : QByteArray();
 }
 
 void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent)
@@ -129,15 +131,14 @@ void DescribeMailHeader(Module1 &m, Platform &platform, QWidget *parent)
         return;
     QList<QByteArray> lines;
     try {
-        QString problem;
-        const std::optional<QByteArray> mail = mailbox::isMailbox(path)
-                                                   ? mailbox::firstTranscriptMail(path, problem)
-                                                   : std::optional<QByteArray>(textfile::readAll(path));
-        if (!mail) {
-            platform.messageBox(problem, Platform::Icon::Warning, Platform::Buttons::Ok);
+        QByteArray mail;
+        try {
+            mail = mailbox::isMailbox(path) ? mailbox::firstTranscriptMail(path) : textfile::readAll(path);
+        } catch (const mailbox::MailboxFailure &failure) {
+            platform.messageBox(failure.text(), Platform::Icon::Warning, Platform::Buttons::Ok);
             return;
         }
-        lines = textfile::splitLines(*mail);
+        lines = textfile::splitLines(mail);
     } catch (const textfile::FileFailure &failure) {
         frame::ReportError(m, platform, QStringLiteral("When loading file: "), path, failure);
         return;

@@ -409,13 +409,11 @@ const QStringList &Message::damage() const
     return d_->damage;
 }
 
-std::optional<QByteArray> Message::text(QString &reason, qsizetype *undecodable) const
+QByteArray Message::text(qsizetype *undecodable) const
 {
     d_->build();
-    if (!d_->whole) {
-        reason = d_->buildProblem;
-        return std::nullopt;
-    }
+    if (!d_->whole)
+        throw MailboxFailure{d_->buildProblem};
     GMimeObject *body = g_mime_message_get_mime_part(d_->whole.get());
     GMimeObject *part = body ? findTextPart(body, "html") : nullptr;
     const bool html = part != nullptr;
@@ -423,10 +421,8 @@ std::optional<QByteArray> Message::text(QString &reason, qsizetype *undecodable)
         part = findTextPart(body, "plain");
     if (!part) {
         // Damage that hid the text stops the mail being read; any other damage does not.
-        if (!d_->damage.isEmpty()) {
-            reason = d_->damage.join(QStringLiteral("; "));
-            return std::nullopt;
-        }
+        if (!d_->damage.isEmpty())
+            throw MailboxFailure{d_->damage.join(QStringLiteral("; "))};
         return QByteArray();
     }
     GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(part));
@@ -437,10 +433,8 @@ std::optional<QByteArray> Message::text(QString &reason, qsizetype *undecodable)
     const GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
     addFilter(filtered.get(), g_mime_filter_unix2dos_new(TRUE));
     // Decodes quoted-printable and base64 on the way into the filter.
-    if (g_mime_data_wrapper_write_to_stream(content, filtered.get()) < 0 || g_mime_stream_flush(filtered.get()) < 0) {
-        reason = QStringLiteral("the text part cannot be decoded");
-        return std::nullopt;
-    }
+    if (g_mime_data_wrapper_write_to_stream(content, filtered.get()) < 0 || g_mime_stream_flush(filtered.get()) < 0)
+        throw MailboxFailure{QStringLiteral("the text part cannot be decoded")};
     GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
     const QByteArray decoded =
         QByteArray::fromRawData(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len));
@@ -449,10 +443,8 @@ std::optional<QByteArray> Message::text(QString &reason, qsizetype *undecodable)
     if (charset && *charset) {
         qsizetype bad = 0;
         const std::optional<QString> unicode = decodeCharset(decoded, charset, bad);
-        if (!unicode) {
-            reason = QStringLiteral("unknown charset ") + QString::fromUtf8(charset);
-            return std::nullopt;
-        }
+        if (!unicode)
+            throw MailboxFailure{QStringLiteral("unknown charset ") + QString::fromUtf8(charset)};
         if (undecodable)
             *undecodable = bad;
         text = cp1250::fromUnicode(*unicode);
@@ -645,7 +637,7 @@ std::unique_ptr<Message> readMaildirMessage(const QString &root, const QString &
         const QByteArray bytes = in.readAll();
         return buildMessage(bytes, 0, problem);
     } catch (const MailboxFailure &failure) {
-        problem = failure.reason;
+        problem = failure.description;
         return nullptr;
     }
 }
@@ -696,10 +688,14 @@ ReadOutcome readMaildir(const QString &path, const Visitor &visit, const Progres
 
 } // namespace
 
-std::unique_ptr<Message> parseMessage(const QByteArray &bytes, QString &problem)
+std::unique_ptr<Message> parseMessage(const QByteArray &bytes)
 {
     initLibrary();
-    return buildMessage(bytes, 0, problem);
+    QString problem;
+    std::unique_ptr<Message> message = buildMessage(bytes, 0, problem);
+    if (!message)
+        throw MailboxFailure{problem};
+    return message;
 }
 
 bool isMailbox(const QString &path)

@@ -27,6 +27,8 @@
 // throws MailboxFailure.
 #include "joining/MailDate.h"
 
+#include "common/Failure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -41,8 +43,10 @@ namespace mailbox {
 constexpr int kMaxHeaderLines = 10000;
 constexpr int kMaxMimeParts = 10000;
 
-struct MailboxFailure {
-    QString reason;
+// A mailbox or message that cannot be read; the description says why.
+struct MailboxFailure : common::Failure {
+    using Failure::Failure;
+    explicit MailboxFailure(const Failure &failure) : Failure(failure) {}
 };
 
 // Where a message lies: its number (from 1) and its byte offset in an mbox, or its
@@ -91,9 +95,9 @@ public:
     // hold, "&#65533;" for each byte the charset cannot decode, counted in
     // undecodable), every line ended by CR LF. Of an html part that is a whole
     // document only the content of its body element is given. Attachments are passed
-    // over. Returns nullopt with the reason when the part's charset is unknown, or
-    // when no text part is found in a body the library found damaged.
-    std::optional<QByteArray> text(QString &reason, qsizetype *undecodable = nullptr) const;
+    // over. Throws MailboxFailure with the reason when the part's charset is unknown,
+    // or when no text part is found in a body the library found damaged.
+    QByteArray text(qsizetype *undecodable = nullptr) const;
 
 private:
     std::unique_ptr<Impl> d_;
@@ -115,9 +119,9 @@ using Visitor = std::function<bool(const Message &, const Position &)>;
 using ProgressCallback = std::function<bool(qint64 done, qint64 total)>;
 
 // One message from its own bytes (a message fetched from a server, or cut from an
-// mbox without its "From " line): nullptr, with the reason, when the library cannot
-// build it or it has no header field. The bytes are shared, not changed.
-std::unique_ptr<Message> parseMessage(const QByteArray &bytes, QString &problem);
+// mbox without its "From " line). Throws MailboxFailure with the reason when the
+// library cannot build it or it has no header field. The bytes are shared, not changed.
+std::unique_ptr<Message> parseMessage(const QByteArray &bytes);
 
 // A directory, or a file that begins as an mbox does ("From ", after blank lines if
 // any); anything else is taken for a file of saved mails. What is neither a regular

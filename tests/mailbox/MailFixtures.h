@@ -4,11 +4,18 @@
 #include "common/Module1.h"
 #include "common/TextFile.h"
 #include "joining/MailHeader.h"
+#include "mailbox/Import.h"
 #include "support/FakePlatform.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+
+// What stopped an import, in the words the user sees; empty when nothing did.
+inline QString failureOf(const mailbox::ImportResult &r)
+{
+    return r.failure ? r.failure->text() : QString();
+}
 
 namespace mailfixtures {
 

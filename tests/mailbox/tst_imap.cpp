@@ -9,6 +9,7 @@
 #include "mailbox/ImapAddress.h"
 #include "mailbox/ImapImport.h"
 #include "mailbox/Import.h"
+#include "mailbox/MailFixtures.h"
 #include "support/FakePlatform.h"
 
 #include <QDir>
@@ -88,14 +89,13 @@ class TestImap : public QObject {
     ImapLogin login() const { return ImapLogin{server_->password(), server_->caFile()}; }
     ImportResult importFrom(const QString &text, const ImapLogin &with, const ProgressCallback &progress = {})
     {
-        QString problem;
-        const std::optional<MailSource> source = mailSource(text, with, data_, problem);
-        if (!source) {
+        try {
+            return importMails(mailSource(text, with, data_), header_, data_, progress);
+        } catch (const MailboxFailure &failure) {
             ImportResult r;
-            r.failure = problem;
+            r.failure = failure;
             return r;
         }
-        return importMails(*source, header_, data_, progress);
     }
     ImportResult importFrom(const QString &text) { return importFrom(text, login()); }
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
 
         server_->deliver(transcriptMail(1));
         const ImportResult later = importFrom(address());
-        QCOMPARE(later.failure, QString());
+        QCOMPARE(failureOf(later), QString());
         QCOMPARE(later.aFile, QStringLiteral("A-mail-000002.txt"));
         QCOMPARE(later.imported, 1);
         QCOMPARE(later.known, 0); // the old mails were not even fetched
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(server_->renewUidValidity(), QString());
         server_->deliver(transcriptMail(4));
         const ImportResult r = importFrom(address());
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QCOMPARE(r.known, 3);
         QVERIFY(textfile::readAll(inData(r.aFile)).contains("ola: mail 4<br>"));
@@ -408,9 +408,10 @@ private Q_SLOTS:
         } else
             server_->stop();
         const ImportResult r = importFrom(address(folder), with);
-        QVERIFY2(r.failure.contains(reason), qPrintable(r.failure));
-        QVERIFY(r.failure.startsWith(QStringLiteral("Cannot read mailbox ") + address(folder) + QStringLiteral(": ")));
-        QVERIFY(!r.failure.contains(QString::fromLatin1(server_->password())));
+        QVERIFY2(failureOf(r).contains(reason), qPrintable(failureOf(r)));
+        QVERIFY(
+            failureOf(r).startsWith(QStringLiteral("Cannot read mailbox ") + address(folder) + QStringLiteral(": ")));
+        QVERIFY(!failureOf(r).contains(QString::fromLatin1(server_->password())));
         QCOMPARE(r.imported, 0);
         QCOMPARE(dataFiles(), QStringList());
         if (what == QStringLiteral("certificate")) {
@@ -474,14 +475,14 @@ private Q_SLOTS:
             return done <= total;
         });
         QVERIFY(stopped);
-        QVERIFY2(broken.failure.contains(QStringLiteral("was lost")),
-                 qPrintable(broken.failure + QString::number(broken.imported)));
+        QVERIFY2(failureOf(broken).contains(QStringLiteral("was lost")),
+                 qPrintable(failureOf(broken) + QString::number(broken.imported)));
         QCOMPARE(broken.imported, 0);
         QCOMPARE(dataFiles(), QStringList());
 
         QCOMPARE(server_->start(), QString());
         const ImportResult r = importFrom(address());
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, count);
         QCOMPARE(textfile::readAll(inData(r.aFile)).count("Subject: chat transcript\r\n"), count);
         QCOMPARE(readFolderMarks(data_).size(), 1);
@@ -533,7 +534,7 @@ private Q_SLOTS:
         server_->deliver(transcriptMail(1), onDisk);
         server_->deliver(transcriptMail(2)); // INBOX, not imported
         const ImportResult r = importFrom(address(folder));
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QVERIFY(textfile::readAll(inData(r.aFile)).contains("ola: mail 1<br>"));
         const ConnectionTest test = testConnection(parsed(address(folder)), login(), data_);
@@ -548,13 +549,13 @@ private Q_SLOTS:
         const QString plain =
             QStringLiteral("imap://%1@localhost:%2/INBOX").arg(server_->user).arg(server_->imapPort());
         const ImportResult r = importFrom(plain);
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.imported, 1);
         QVERIFY(server_->log().contains(QStringLiteral("TLS")));
         // imap:// to the imaps port: the TLS server never offers STARTTLS, nothing goes in the clear.
         const ImportResult wrong = importFrom(
             QStringLiteral("imap://%1@localhost:%2/INBOX").arg(server_->user).arg(server_->imapsPort()), login());
-        QVERIFY(!wrong.failure.isEmpty());
+        QVERIFY(!failureOf(wrong).isEmpty());
         QCOMPARE(wrong.imported, 0);
     }
 };

@@ -4,6 +4,7 @@
 #include "common/TextFile.h"
 #include "joining/MailHeader.h"
 #include "mailbox/Import.h"
+#include "mailbox/MailFixtures.h"
 #include "mailbox/MailboxPath.h"
 #include "support/FakePlatform.h"
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QString, mailbox);
         QFETCH(QStringList, problems);
         const ImportResult r = importMails(mailbox, header_, data_);
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.problems, problems);
         QCOMPARE(r.aFile, QStringLiteral("A-mail-000001.txt"));
         QCOMPARE(r.imported, 4);
@@ -211,8 +212,8 @@ private Q_SLOTS:
         else if (name == QStringLiteral("folder"))
             QDir(root_->path()).mkdir(name);
         const ImportResult r = importMails(path, header_, data_);
-        QCOMPARE(r.failure, QStringLiteral("Cannot read mailbox ") + path + QStringLiteral(": ") + reason);
-        QCOMPARE(r.summary(path), r.failure);
+        QCOMPARE(failureOf(r), QStringLiteral("Cannot read mailbox ") + path + QStringLiteral(": ") + reason);
+        QCOMPARE(r.summary(path), failureOf(r));
         QCOMPARE(dataFiles(), QStringList());
     }
 
@@ -240,7 +241,7 @@ private Q_SLOTS:
         textfile::replaceFile(inData(kImportedMailsFile), QByteArray());
         QFile::setPermissions(inData(kImportedMailsFile), QFileDevice::ReadOwner);
         const ImportResult r = importMails(fixturePath(QStringLiteral("chat.mbox")), header_, data_);
-        QVERIFY(r.failure.startsWith(QStringLiteral("Cannot write ") + inData(kImportedMailsFile)));
+        QVERIFY(failureOf(r).startsWith(QStringLiteral("Cannot write ") + inData(kImportedMailsFile)));
         QCOMPARE(r.aFile, QString());
         QCOMPARE(dataFiles(), QStringList{kImportedMailsFile});
     }

@@ -150,13 +150,13 @@ private Q_SLOTS:
         if (fd >= 0)
             ::close(fd);
         if (failure.isEmpty()) {
-            QCOMPARE(r.failure, QString());
+            QCOMPARE(failureOf(r), QString());
             QCOMPARE(r.imported, 1);
             if (heldMs > 0)
                 QVERIFY(timer.elapsed() >= heldMs);
         } else {
-            QCOMPARE(r.failure, QStringLiteral("Cannot read mailbox ") + mbox_ + QStringLiteral(": ") +
-                                    (failure.contains(QLatin1String("%1")) ? failure.arg(dotLock) : failure));
+            QCOMPARE(failureOf(r), QStringLiteral("Cannot read mailbox ") + mbox_ + QStringLiteral(": ") +
+                                       (failure.contains(QLatin1String("%1")) ? failure.arg(dotLock) : failure));
             QCOMPARE(r.imported, 0);
             QVERIFY(!QFile::exists(inData(kImportedMailsFile)));
         }
@@ -345,13 +345,13 @@ private Q_SLOTS:
         QVERIFY(isMailbox(path));
         const ImportResult r = importMails(path, header_, data_);
         if (where == QStringLiteral("maildir")) {
-            QCOMPARE(r.failure, QString());
+            QCOMPARE(failureOf(r), QString());
             QCOMPARE(r.imported, 1);
             QCOMPARE(r.problems, QStringList{path + QStringLiteral(", message 2 (cur/1.fifo:2,S): not a regular file "
                                                                    "or a directory (a FIFO)")});
         } else {
-            QCOMPARE(r.failure, QStringLiteral("Cannot read mailbox ") + path +
-                                    QStringLiteral(": not a regular file or a directory (a FIFO)"));
+            QCOMPARE(failureOf(r), QStringLiteral("Cannot read mailbox ") + path +
+                                       QStringLiteral(": not a regular file or a directory (a FIFO)"));
         }
     }
 };

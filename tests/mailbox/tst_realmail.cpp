@@ -200,7 +200,7 @@ private Q_SLOTS:
             return lines;
         };
         const ImportResult r = importMails(path, header_, data_);
-        QCOMPARE(r.failure, QString());
+        QCOMPARE(failureOf(r), QString());
         QCOMPARE(r.problems, prefixed(problems));
         QCOMPARE(r.notes, prefixed(notes));
         if (written.isEmpty()) {
@@ -308,10 +308,10 @@ private Q_SLOTS:
         const int cut = static_cast<int>(random.bounded(messages.size() + 1));
         const QString path = writeMbox(messages.mid(0, cut).join());
         const ImportResult first = importMails(path, header_, data_);
-        QCOMPARE(first.failure, QString());
+        QCOMPARE(failureOf(first), QString());
         textfile::appendToFile(path, messages.mid(cut).join());
         const ImportResult second = importMails(path, header_, data_);
-        QCOMPARE(second.failure, QString());
+        QCOMPARE(failureOf(second), QString());
 
         QByteArray written;
         for (const QString &name : {first.aFile, second.aFile}) {

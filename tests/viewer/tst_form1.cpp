@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -226,6 +228,34 @@ private Q_SLOTS:
         QFETCH(QString, dir);
         QFETCH(QString, expected);
         QCOMPARE(::ownExecutablePath(dir, QStringLiteral("ZorvikHelp")), expected);
+    }
+
+    // Every shipped note's title reads whole in the list, beside its scroll bar, at the
+    // design size of 8 points. Measured with Nimbus Sans (fonts-urw-base35), whose
+    // letters are as wide as Arial's and wider than MS Sans Serif's, loaded from its
+    // file so that the check does not depend on the fonts the machine chooses.
+    void shippedTitlesFitTheList()
+    {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
+        QVERIFY2(id >= 0, "Nimbus Sans is missing: install fonts-urw-base35");
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(8);
+        Form1 w(platform_, QStringLiteral(ZORVIK_HELP_EXE));
+        w.lstN->setFont(font);
+        QVERIFY(w.Form_Load());
+        QVERIFY(w.lstN->count() > 40);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QFontMetrics metrics(font);
+        const int margin = w.lstN->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.lstN) + 1;
+        for (int i = 0; i < w.lstN->count(); ++i) {
+            const QString title = w.lstN->item(i)->text();
+            const int width = metrics.horizontalAdvance(title) + 2 * margin;
+            QVERIFY2(width <= w.lstN->viewport()->width(),
+                     qPrintable(
+                         QStringLiteral("%1: %2 of %3 pixels").arg(title).arg(width).arg(w.lstN->viewport()->width())));
+        }
     }
 
     void layoutFollowsTheWindow()
