@@ -10,9 +10,11 @@
 // - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
 //   to date with the page it wrote (files_written: the files that changed);
 // - BM_SearchQuery/rank: a one-word query in headless Chromium (driven by
-//   tests/support/cdp.py), a word of the given frequency rank: the time is the page's
-//   own measure from its start to its first results shown; loaded_pct is what it
-//   loaded against the whole of search/, pages the number of pages holding the word.
+//   bench/search_query.py through tests/support/cdp.py), a word of the given frequency
+//   rank: the time is the page's own measure from the navigation to search.html?q=WORD,
+//   in a browser that has shown the search page before, to its first results shown
+//   (from_search_ms: from the search's start in the page); loaded_pct is what the first
+//   batch of hits loaded against the whole of search/, pages the pages that batch shows.
 #include "common/Cp1250.h"
 #include "common/Module1.h"
 #include "common/TextFile.h"
@@ -351,27 +353,22 @@ void BM_SearchQuery(benchmark::State &state)
         joining::WriteSearchFiles(f.m);
     const QString query =
         joining::FoldForSearch(cp1250::toUnicode(vocabulary().words.at(static_cast<qsizetype>(state.range(0)) - 1)));
-    const QString url = QUrl::fromLocalFile(QDir::current().filePath(joining::SearchPageName())).toString() +
-                        QStringLiteral("?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    const QString url = QUrl::fromLocalFile(QDir::current().filePath(joining::SearchPageName())).toString();
     const qint64 searchSize = folderSize(QStringLiteral("search"));
     int run = 0;
     for (auto _ : state) {
         QProcess cdp;
         cdp.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(ZORVIK_CDP_PY), QStringLiteral("/usr/bin/chromium"),
-                   f.dir.filePath(QStringLiteral("profile-%1").arg(++run)), url,
-                   QStringLiteral("document.body.dataset.doneMs"),
-                   QStringLiteral("({first: +document.body.dataset.firstResultsMs, done: +document.body.dataset.doneMs,"
-                                  " status: document.getElementById('status').textContent,"
-                                  " pages: new Set([...document.querySelectorAll('#hits a')].map(a => a.title)).size,"
-                                  " loaded: document.getElementById('trace').textContent})"),
-                   QStringLiteral("60")});
-        if (!cdp.waitForFinished(90000) || cdp.exitCode() != 0) {
+                  {QStringLiteral(ZORVIK_SEARCH_QUERY_PY), QStringLiteral("/usr/bin/chromium"),
+                   f.dir.filePath(QStringLiteral("profile-%1").arg(++run)), url, query});
+        if (!cdp.waitForFinished(120000) || cdp.exitCode() != 0) {
             state.SkipWithError("the browser gave no result");
             return;
         }
         const QJsonObject result = QJsonDocument::fromJson(cdp.readAllStandardOutput()).object();
-        state.SetIterationTime(result.value(QStringLiteral("first")).toDouble() / 1000.0);
+        const double first = result.value(QStringLiteral("first")).toDouble();
+        state.SetIterationTime(first / 1000.0);
+        state.counters["from_search_ms"] = first - result.value(QStringLiteral("start")).toDouble();
         qint64 loaded = 0;
         for (const QString &path : result.value(QStringLiteral("loaded")).toString().split(QLatin1Char('\n')))
             loaded += QFileInfo(path).size();

@@ -1,19 +1,23 @@
 // The archive search of a Zorvik site: search.html?q=WORDS lists every utterance
 // line, of every page, that holds all the words, newest page first.
 //
-// The data lies in search/ as scripts that call zorvikSearch.pages(), .words() and
-// .text() with their data raw-deflated in base64: a page opened from the disk may
-// read no file, but it may run scripts. search/pages.js lists the months (newest
-// first), each with its pages (oldest first: a page's number is its place) and the
-// first letters of its words; search/MONTH/KEY.js holds the month's words that
-// begin with KEY, each with the numbers of the pages that hold it;
+// The data lies in search/ as scripts that call zorvikSearch.pages(), .lexicon(),
+// .words() and .text() with their data raw-deflated in base64: a page opened from the
+// disk may read no file, but it may run scripts. search/pages.js lists the segments
+// (newest first: the month of the newest page, then a segment for each year), each
+// with its pages (oldest first: a page's number is its place) and the beginnings of
+// its words (a month's first letters, a year's first two); search/SEGMENT/KEY.js holds
+// the segment's words that begin with KEY, each with the numbers of the pages that
+// hold it;
 // search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
 // date and time line marked by a leading byte 1, a character that Windows-1250 lacks
-// written as byte 2, its number in decimal and ";".
+// written as byte 2, its number in decimal and ";"; stored as tokens, the frequent
+// ones numbers into search/lexicon.js. The hits are shown in batches, newest first.
 "use strict";
 
 var zorvikSearch = (function () {
   var waiting = {};
+  var early = {}; // what the page's own script elements handed over before it was asked for
   var trace = [];
 
   function settle(id, payload) {
@@ -21,12 +25,19 @@ var zorvikSearch = (function () {
     if (entry) {
       delete waiting[id];
       entry.resolve(payload);
+    } else {
+      early[id] = payload;
     }
   }
 
   // Runs the script at path, which hands its payload to settle(id); a missing file
-  // gives null.
+  // gives null. search.html names the list and the lexicon itself, so that the browser
+  // reads them while it reads the page.
   function load(path, id) {
+    if (Object.prototype.hasOwnProperty.call(early, id)) {
+      trace.push(path);
+      return Promise.resolve(early[id]);
+    }
     return new Promise(function (resolve) {
       waiting[id] = { resolve: resolve };
       var script = document.createElement("script");
@@ -85,7 +96,6 @@ var zorvikSearch = (function () {
     }
     return out;
   }
-  var keyLength = 1;
 
   // A word file: each word in UTF-8, a zero byte, its number of pages and the page
   // numbers as distances, every number in 7-bit groups, lowest first.
@@ -135,6 +145,56 @@ var zorvikSearch = (function () {
     });
   }
 
+  // search/lexicon.js: the names of the pages it was made from and a line feed, then
+  // the tokens, each followed by a zero byte.
+  var lexicon = [];
+  function readLexicon(bytes) {
+    var tokens = [];
+    for (var at = bytes.indexOf(10) + 1; at > 0 && at < bytes.length;) {
+      var end = bytes.indexOf(0, at);
+      if (end < 0) end = bytes.length;
+      tokens.push(bytes.subarray(at, end));
+      at = end + 1;
+    }
+    return tokens;
+  }
+
+  function wordByte(b) {
+    return (b >= 48 && b <= 57) || (b >= 65 && b <= 90) || (b >= 97 && b <= 122) || b >= 128;
+  }
+
+  // A text file's tokens back to its bytes: a token is a number into the lexicon (one
+  // byte below 192, else two: 192 + the high bits, the low byte, of the number less
+  // 192), or byte 0 or 1, its own bytes and a zero byte; a blank stands between two
+  // tokens of word bytes (ASCII letters and digits, bytes from 0x80).
+  function untokenize(bytes) {
+    var out = new Uint8Array(bytes.length * 4 + 64);
+    var n = 0;
+    function put(token) {
+      if (n + token.length + 1 > out.length) {
+        var bigger = new Uint8Array((n + token.length + 1) * 2);
+        bigger.set(out.subarray(0, n));
+        out = bigger;
+      }
+      if (n && token.length && wordByte(out[n - 1]) && wordByte(token[0])) out[n++] = 32;
+      out.set(token, n);
+      n += token.length;
+    }
+    for (var at = 0; at < bytes.length;) {
+      var b = bytes[at++];
+      if (b < 2) {
+        var end = bytes.indexOf(0, at);
+        if (end < 0) end = bytes.length;
+        put(bytes.subarray(at, end));
+        at = end + 1;
+      } else {
+        var number = b < 192 ? b : 192 + ((b - 192) << 8) + bytes[at++];
+        put(lexicon[number - 2] || new Uint8Array(0));
+      }
+    }
+    return out.subarray(0, n);
+  }
+
   function clean(text) {
     return text.replace(/\s+/g, " ").trim();
   }
@@ -153,7 +213,19 @@ var zorvikSearch = (function () {
     return "#:~:text=" + directive;
   }
 
+  // The line folded at once, where every character folds to one: it holds every
+  // query word somewhere if the line holds them at the beginnings of words; a quick
+  // test that rules out most lines.
+  var polish = /[\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c]/g;
+  function mayHoldAll(text, query) {
+    var lower = text.toLowerCase();
+    if (lower.length !== text.length) return true;
+    lower = lower.replace(polish, function (c) { return plain[c]; });
+    return query.every(function (q) { return lower.indexOf(q) >= 0; });
+  }
+
   function holdsAll(text, query) {
+    if (!mayHoldAll(text, query)) return false;
     var folded = words(text).map(fold);
     return query.every(function (q) {
       return folded.some(function (w) {
@@ -212,19 +284,19 @@ var zorvikSearch = (function () {
     return n === 1 ? "1 hit" : n + " hits";
   }
 
-  // The pages of a month that may hold every query word: for each word, the pages of
-  // the month's words that begin with it.
-  function candidates(month, query) {
+  // The pages of a segment that may hold every query word, newest first: for each word,
+  // the pages of the segment's words that begin with it.
+  function candidates(segment, query) {
     var keys = {};
     query.forEach(function (q) {
-      month.keys.forEach(function (key) {
-        if (key.startsWith(q.slice(0, keyLength)) || q.startsWith(key)) keys[key] = true;
+      segment.keys.forEach(function (key) {
+        if (key.startsWith(q) || q.startsWith(key)) keys[key] = true;
       });
     });
     return Promise.all(
       Object.keys(keys).map(function (key) {
-        var path = "search/" + month.month + "/" + fileStem(key) + ".js";
-        return load(path, "w/" + month.month + "/" + key).then(inflate).then(function (bytes) {
+        var path = "search/" + segment.name + "/" + fileStem(key) + ".js";
+        return load(path, "w/" + segment.name + "/" + key).then(inflate).then(function (bytes) {
           return bytes ? decodeWords(bytes) : [];
         });
       })
@@ -242,65 +314,118 @@ var zorvikSearch = (function () {
         }, {});
       });
       return Object.keys(pages || {}).map(Number).sort(function (a, b) { return b - a; }).map(function (p) {
-        return month.pages[p];
+        return segment.pages[p];
       }).filter(Boolean);
     });
   }
 
+  var lexiconRead; // a promise, settled once search/lexicon.js is read
+
   function fetchText(page) {
     var path = "search/" + page.month + "/p-" + stemOf(page.name) + ".js";
-    return load(path, "t/" + page.name).then(inflate).then(function (bytes) {
-      return bytes ? pageLines(bytes) : [];
+    var text = load(path, "t/" + page.name).then(inflate);
+    return Promise.all([text, lexiconRead]).then(function (both) {
+      return both[0] ? pageLines(untokenize(both[0])) : [];
     });
   }
 
-  function finish(text, query) {
+  // The hits come in batches: the texts of pages are loaded, newest first, until a
+  // batch is shown; "More hits" shows the next.
+  var batch = 25;
+  var more;
+
+  function finish(text, query, rest) {
     document.getElementById("trace").textContent = trace.join("\n");
     var quoted = "\u201c" + text.trim() + "\u201d";
-    if (found) note(hitsText(found) + " for " + quoted + ".");
+    more.hidden = !rest;
+    if (rest) note(hitsText(found) + " for " + quoted + " so far, from the newest pages; older ones may hold more.");
+    else if (found) note(hitsText(found) + " for " + quoted + ".");
     else {
       note("Nothing found: no utterance holds " + (query.length === 1 ? "" : "all the words of ") + quoted + ".");
       firstResults();
     }
     document.body.dataset.doneMs = String(Math.round(performance.now()));
+    document.body.dataset.batches = String(Number(document.body.dataset.batches || 0) + 1);
   }
 
-  function search(query) {
+  function search(text, query) {
     note("Searching\u2026");
-    return load("search/pages.js", "pages").then(inflate).then(function (bytes) {
+    var list = load("search/pages.js", "pages").then(inflate);
+    // The texts need the lexicon, the words' files not: it is read meanwhile.
+    lexiconRead = load("search/lexicon.js", "lexicon").then(inflate).then(function (bytes) {
+      if (!bytes) throw new Error("The search files are missing: search/lexicon.js could not be read.");
+      lexicon = readLexicon(bytes);
+    });
+    return list.then(function (bytes) {
       if (!bytes) throw new Error("The search files are missing: search/pages.js could not be read.");
-      var months = JSON.parse(utf8.decode(bytes)).map(function (m) {
+      var segments = JSON.parse(utf8.decode(bytes)).map(function (m) {
         return {
-          month: m[0],
-          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: m[0] }; }),
+          name: m[0],
+          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: p[1].slice(0, 7) }; }),
           keys: m[2],
         };
       });
-      // Every month's word files at once; the pages' texts newest first, a few ahead.
-      return Promise.all(months.map(function (m) { return candidates(m, query); })).then(function (lists) {
-        var pages = [].concat.apply([], lists);
-        var texts = [];
-        var ahead = 6;
-        function want(i) {
-          if (i < pages.length && !texts[i]) texts[i] = fetchText(pages[i]);
-        }
-        function step(i) {
-          if (i >= pages.length) return Promise.resolve();
-          for (var k = i; k < i + ahead; ++k) want(k);
-          return texts[i].then(function (lines) {
-            show(pages[i], lines, query);
+      // The segments' word files are read newest first, a few ahead of need, and their
+      // pages queued; the pages' texts likewise.
+      var segmentsAhead = 4, textsAhead = 4;
+      var candidatesOf = [], texts = [], queue = [];
+      var nextSegment = 0, nextPage = 0;
+      function segmentPages(i) {
+        if (!candidatesOf[i]) candidatesOf[i] = candidates(segments[i], query);
+        return candidatesOf[i];
+      }
+      function queued(i) {
+        if (i < queue.length) return Promise.resolve(true);
+        if (nextSegment >= segments.length) return Promise.resolve(false);
+        for (var k = nextSegment; k < nextSegment + segmentsAhead && k < segments.length; ++k) segmentPages(k);
+        return segmentPages(nextSegment++).then(function (pages) {
+          queue = queue.concat(pages);
+          return queued(i);
+        });
+      }
+      function textOf(i) {
+        if (!texts[i]) texts[i] = fetchText(queue[i]);
+        return texts[i];
+      }
+      function rest() {
+        return nextPage < queue.length || nextSegment < segments.length;
+      }
+      function run(limit) {
+        if (found >= limit) return Promise.resolve();
+        return queued(nextPage).then(function (any) {
+          if (!any) return;
+          var i = nextPage++;
+          for (var k = i + 1; k <= i + textsAhead && k < queue.length; ++k) textOf(k);
+          return textOf(i).then(function (lines) {
+            show(queue[i], lines, query);
             if (found) note(hitsText(found) + " so far\u2026");
-            return step(i + 1);
+            return run(limit);
           });
-        }
-        return step(0);
-      });
+        });
+      }
+      function showBatch() {
+        more.disabled = true;
+        return run(found + batch).then(function () {
+          more.disabled = false;
+          finish(text, query, rest());
+        });
+      }
+      more.onclick = function () {
+        showBatch().catch(failed);
+      };
+      return showBatch();
     });
+  }
+
+  function failed(error) {
+    note(String(error.message || error));
+    document.body.dataset.doneMs = String(Math.round(performance.now()));
   }
 
   function start() {
     status = document.getElementById("status");
     hits = document.getElementById("hits");
+    more = document.getElementById("more");
     var text = new URLSearchParams(location.search).get("q") || "";
     document.getElementById("q").value = text;
     var query = [];
@@ -311,10 +436,8 @@ var zorvikSearch = (function () {
       note(text.trim() ? "Type words of letters or digits." : "Type one or more words and press Search.");
       return;
     }
-    search(query).then(function () { finish(text, query); }, function (error) {
-      note(String(error.message || error));
-      document.body.dataset.doneMs = String(Math.round(performance.now()));
-    });
+    document.body.dataset.startMs = String(Math.round(performance.now()));
+    search(text, query).catch(failed);
   }
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
@@ -322,7 +445,8 @@ var zorvikSearch = (function () {
 
   return {
     pages: function (data) { settle("pages", data); },
-    words: function (month, key, data) { settle("w/" + month + "/" + key, data); },
+    words: function (segment, key, data) { settle("w/" + segment + "/" + key, data); },
     text: function (name, data) { settle("t/" + name, data); },
+    lexicon: function (data) { settle("lexicon", data); },
   };
 })();

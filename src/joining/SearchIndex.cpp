@@ -5,6 +5,7 @@
 #include "joining/IndexPage.h"
 #include "joining/SearchText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // The page and its script are resources compiled into the library.
 static void initSearchResources()
@@ -33,6 +37,132 @@ namespace {
 
 const QString kListName = QStringLiteral("pages.js");
 const QString kScriptName = QStringLiteral("search.js");
+const QString kLexiconName = QStringLiteral("lexicon.js");
+
+// The texts are stored as tokens: the runs of word bytes (ASCII letters and digits, and
+// every byte from 0x80) and the runs of other bytes, a single blank between two word
+// runs left out. A token of the lexicon is its number (below 192 one byte, else two:
+// 192 + the high bits and the low byte of the number less 192); any other is byte 0
+// (a word run) or 1 (another run), its bytes and a zero byte. The lexicon holds the
+// tokens found at least twice in the oldest pages, most frequent first, and is made
+// from 64, 128 or 256 of them (the greatest that the pages reach), so that it changes
+// only when those pages do: an archive of fewer pages has none.
+constexpr qsizetype kLexiconPagesFrom = 64;
+constexpr qsizetype kLexiconPagesTo = 256;
+constexpr qsizetype kLexiconSize = 16384;
+constexpr int kFirstLexiconNumber = 2;
+
+bool wordByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0x80;
+}
+
+std::vector<QByteArrayView> textTokens(QByteArrayView text)
+{
+    std::vector<QByteArrayView> tokens;
+    for (qsizetype at = 0; at < text.size();) {
+        const bool word = wordByte(text.at(at));
+        qsizetype end = at + 1;
+        while (end < text.size() && wordByte(text.at(end)) == word)
+            ++end;
+        // Runs alternate, so a blank run with runs on both sides stands between words.
+        if (!(end - at == 1 && text.at(at) == ' ' && at > 0 && end < text.size()))
+            tokens.push_back(text.sliced(at, end - at));
+        at = end;
+    }
+    return tokens;
+}
+
+qsizetype lexiconPages(qsizetype pages)
+{
+    qsizetype size = kLexiconPagesTo;
+    while (size > pages)
+        size /= 2;
+    return size >= kLexiconPagesFrom ? size : 0;
+}
+
+struct Lexicon {
+    QStringList pages; // the pages it was made from
+    QList<QByteArray> tokens;
+    std::unordered_map<std::string_view, int> numbers;
+
+    void index()
+    {
+        numbers.clear();
+        numbers.reserve(size_t(tokens.size()));
+        for (qsizetype i = 0; i < tokens.size(); ++i)
+            numbers.emplace(std::string_view(tokens.at(i).constData(), size_t(tokens.at(i).size())),
+                            int(i) + kFirstLexiconNumber);
+    }
+    // The pages' names in UTF-8 separated by tabs, a line feed, and the tokens each
+    // followed by a zero byte.
+    QByteArray data() const
+    {
+        QByteArray out = pages.join(QLatin1Char('\t')).toUtf8() + '\n';
+        for (const QByteArray &token : tokens)
+            out += token + '\0';
+        return out;
+    }
+    static std::optional<Lexicon> parse(const QByteArray &data)
+    {
+        const qsizetype line = data.indexOf('\n');
+        if (line < 0 || (data.size() > line + 1 && !data.endsWith('\0')))
+            return std::nullopt;
+        Lexicon lexicon;
+        const QString names = QString::fromUtf8(data.first(line));
+        if (!names.isEmpty())
+            lexicon.pages = names.split(QLatin1Char('\t'));
+        for (qsizetype at = line + 1; at < data.size();) {
+            const qsizetype end = data.indexOf('\0', at);
+            lexicon.tokens.append(data.sliced(at, end - at));
+            at = end + 1;
+        }
+        lexicon.index();
+        return lexicon;
+    }
+    static Lexicon make(const QStringList &pages, const QList<QByteArray> &texts)
+    {
+        QHash<QByteArray, int> counts;
+        for (const QByteArray &text : texts)
+            for (const QByteArrayView token : textTokens(text))
+                ++counts[token.toByteArray()];
+        std::vector<std::pair<int, QByteArray>> found;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value() >= 2)
+                found.emplace_back(it.value(), it.key());
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        Lexicon lexicon;
+        lexicon.pages = pages;
+        for (size_t i = 0; i < found.size() && i < size_t(kLexiconSize); ++i)
+            lexicon.tokens.append(found.at(i).second);
+        lexicon.index();
+        return lexicon;
+    }
+};
+
+QByteArray encodeText(const QByteArray &text, const Lexicon &lexicon)
+{
+    QByteArray out;
+    out.reserve(text.size() / 2);
+    for (const QByteArrayView token : textTokens(text)) {
+        const auto found = lexicon.numbers.find(std::string_view(token.data(), size_t(token.size())));
+        if (found == lexicon.numbers.end()) {
+            out += wordByte(token.at(0)) ? '\0' : '\1';
+            out += token;
+            out += '\0';
+        } else if (found->second < 192) {
+            out += char(found->second);
+        } else {
+            const int rest = found->second - 192;
+            out += char(192 + (rest >> 8));
+            out += char(rest & 0xFF);
+        }
+    }
+    return out;
+}
 
 struct Page {
     QString fileName;
@@ -54,16 +184,27 @@ QString monthOf(const Page &page)
 // A word and the numbers (within its month) of the pages that hold it, ascending.
 using Postings = QMap<QString, QList<int>>;
 
-struct Month {
-    QString month;
+struct Segment {
+    QString name; // a year, or the month of the newest page
     QList<Page> pages;
     QStringList keys;  // of its word files, sorted
     QJsonArray listed; // the pages as the list holds them, until they are read
 };
 
-QString keyOf(const QString &word)
+// The segments of the word files: the month of the newest page, where the pages of each
+// day's run go, and a year for each year's other pages. A month's words are filed by
+// their first letter, a year's by their first two.
+QString segmentOf(const Page &page, const QString &newestMonth)
 {
-    return word.left(kSearchKeyLength);
+    const QString month = monthOf(page);
+    return month == newestMonth ? month : month.left(4);
+}
+
+constexpr qsizetype kSplitWordFileBytes = 20000;
+
+QString keyOf(const QString &word, const QString &segment)
+{
+    return word.left(segment.size() > 4 ? kSearchKeyLength : kSearchKeyLength + 1);
 }
 
 QString monthFolder(const QString &month)
@@ -210,14 +351,14 @@ QStringList pageWords(const QList<SearchLine> &lines)
 
 // The list: the months newest first, each with its pages oldest first (their numbers
 // are their places) as name and day, and the keys of its word files.
-QByteArray listData(const QList<Month> &months)
+QByteArray listData(const QList<Segment> &months)
 {
     QJsonArray list;
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         QJsonArray pages = month->listed;
         for (const Page &page : month->pages)
             pages.append(QJsonArray{page.fileName, page.name.day.toString(QStringLiteral("yyyy-MM-dd"))});
-        list.append(QJsonArray{month->month, pages, QJsonArray::fromStringList(month->keys)});
+        list.append(QJsonArray{month->name, pages, QJsonArray::fromStringList(month->keys)});
     }
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
@@ -278,25 +419,29 @@ public:
         textfile::removeFile(path);
         outcome.removed.append(path);
     }
-    void keep(const Month &month)
+    void keep(const Segment &month)
     {
         for (const Page &page : month.pages)
             kept.insert(textFilePath(page));
         for (const QString &key : month.keys)
-            kept.insert(wordFilePath(month.month, key));
+            kept.insert(wordFilePath(month.name, key));
     }
     void putPageAndScript()
     {
         put(SearchPageName(), resource(SearchPageName()));
         put(SearchFolderName() + QLatin1Char('/') + kScriptName, resource(kScriptName));
     }
-    void putList(const QList<Month> &months)
+    void putList(const QList<Segment> &months)
     {
         put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(months)));
     }
-    void putText(const Page &page, const QList<SearchLine> &lines)
+    void putText(const Page &page, const QList<SearchLine> &lines, const Lexicon &lexicon)
     {
-        put(textFilePath(page), scriptCall("text", {page.fileName}, pageTexts(lines)));
+        put(textFilePath(page), scriptCall("text", {page.fileName}, encodeText(pageTexts(lines), lexicon)));
+    }
+    void putLexicon(const Lexicon &lexicon)
+    {
+        put(SearchFolderName() + QLatin1Char('/') + kLexiconName, scriptCall("lexicon", {}, lexicon.data()));
     }
     void putWords(const QString &month, const QString &key, const Postings &postings)
     {
@@ -325,7 +470,7 @@ std::optional<QByteArray> readPayload(const QString &path)
 }
 
 // The pages of a month the list names, read only for the months an update changes.
-bool readPages(Month &month, const QStringList &ids)
+bool readPages(Segment &month, const QStringList &ids)
 {
     for (const QJsonValue &page : std::as_const(month.listed)) {
         const QString fileName = page.toArray().at(0).toString();
@@ -338,7 +483,7 @@ bool readPages(Month &month, const QStringList &ids)
     return true;
 }
 
-std::optional<QList<Month>> readList()
+std::optional<QList<Segment>> readList()
 {
     const std::optional<QByteArray> data = readPayload(SearchFolderName() + QLatin1Char('/') + kListName);
     if (!data)
@@ -347,13 +492,13 @@ std::optional<QList<Month>> readList()
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    QList<Month> months;
+    QList<Segment> months;
     const QJsonArray list = document.array();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         const QJsonArray fields = list.at(i).toArray();
         if (fields.size() != 3)
             return std::nullopt;
-        Month month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
+        Segment month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
         for (const QJsonValue &key : fields.at(2).toArray())
             month.keys.append(key.toString());
         months.append(month);
@@ -364,7 +509,7 @@ std::optional<QList<Month>> readList()
 // A month whose pages are those the list names, none changed since its texts were
 // written and every word file there, is kept as it stands: "Create Index Page" then
 // reads only the months that changed, as the index reads only the pages that did.
-bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &ids)
+bool monthUnchanged(Segment &listed, const QList<Page> &pages, const QStringList &ids)
 {
     if (!listed.listed.isEmpty() && !readPages(listed, ids))
         return false;
@@ -379,7 +524,7 @@ bool monthUnchanged(Month &listed, const QList<Page> &pages, const QStringList &
             return false;
     }
     return std::all_of(listed.keys.begin(), listed.keys.end(),
-                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.month, key)); });
+                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.name, key)); });
 }
 
 QList<Page> pagesInFolder(const QStringList &ids)
@@ -395,13 +540,68 @@ QList<Page> pagesInFolder(const QStringList &ids)
     return pages;
 }
 
+QString lexiconPath()
+{
+    return SearchFolderName() + QLatin1Char('/') + kLexiconName;
+}
+
+std::optional<Lexicon> readLexicon()
+{
+    const std::optional<QByteArray> data = readPayload(lexiconPath());
+    return data ? Lexicon::parse(*data) : std::nullopt;
+}
+
+QStringList lexiconPageNames(const QList<Page> &oldestFirst, qsizetype pages)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < lexiconPages(pages); ++i)
+        names.append(oldestFirst.at(i).fileName);
+    return names;
+}
+
+// The lexicon of the pages (oldest first): the present one when it was made from the
+// same pages and none of them changed since, else one made anew from their texts.
+Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &present)
+{
+    const QStringList names = lexiconPageNames(pages, pages.size());
+    if (present && present->pages == names) {
+        const QDateTime made = QFileInfo(lexiconPath()).lastModified();
+        if (std::all_of(names.begin(), names.end(),
+                        [&](const QString &name) { return QFileInfo(name).lastModified() < made; }))
+            return *present;
+    }
+    QList<QByteArray> texts;
+    for (const QString &name : names) {
+        try {
+            texts.append(pageTexts(ReadSearchLines(name)));
+        } catch (const textfile::FileFailure &) {
+            // left out, as everywhere
+        }
+    }
+    return Lexicon::make(names, texts);
+}
+
 // The words' files of one month, grouped by key.
-QMap<QString, Postings> byKey(const Postings &postings)
+// The words' files of one segment, grouped by key; in a year, the words of a key
+// whose file would be large are filed by one letter more (words no longer than the
+// key stay in its file), so that a query reads less.
+QMap<QString, Postings> byKey(const Postings &postings, const QString &segment)
 {
     QMap<QString, Postings> keyed;
     for (auto it = postings.begin(); it != postings.end(); ++it)
-        keyed[keyOf(it.key())].insert(it.key(), it.value());
-    return keyed;
+        keyed[keyOf(it.key(), segment)].insert(it.key(), it.value());
+    if (segment.size() > 4)
+        return keyed;
+    QMap<QString, Postings> split;
+    for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+        if (encodeWords(it.value()).size() <= kSplitWordFileBytes) {
+            split.insert(it.key(), it.value());
+            continue;
+        }
+        for (auto word = it.value().begin(); word != it.value().end(); ++word)
+            split[word.key().left(it.key().size() + 1)].insert(word.key(), word.value());
+    }
+    return split;
 }
 
 } // namespace
@@ -485,19 +685,22 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 {
     Writer writer;
     writer.putPageAndScript();
-    QList<Month> months;
+    QList<Segment> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
-    QHash<QString, Month> present; // the months of the present list, by month
-    if (std::optional<QList<Month>> listed = readList())
-        for (Month &month : *listed)
-            present.insert(month.month, month);
+    const std::optional<Lexicon> before = readLexicon();
+    const Lexicon lexicon = lexiconFor(pages, before);
+    const QString newestMonth = pages.isEmpty() ? QString() : monthOf(pages.last());
+    QHash<QString, Segment> present; // the segments of the present list, by name
+    if (std::optional<QList<Segment>> listed = readList(); listed && before && before->data() == lexicon.data())
+        for (Segment &month : *listed)
+            present.insert(month.name, month);
     for (qsizetype first = 0; first < pages.size();) {
-        Month month{monthOf(pages.at(first)), {}, {}, {}};
+        Segment month{segmentOf(pages.at(first), newestMonth), {}, {}, {}};
         Postings postings;
         qsizetype next = first;
-        while (next < pages.size() && monthOf(pages.at(next)) == month.month)
+        while (next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name)
             ++next;
-        if (Month *kept = present.contains(month.month) ? &present[month.month] : nullptr;
+        if (Segment *kept = present.contains(month.name) ? &present[month.name] : nullptr;
             kept && monthUnchanged(*kept, pages.mid(first, next - first), m.THIds)) {
             writer.keep(*kept);
             months.append(*kept);
@@ -505,7 +708,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             continue;
         }
         next = first;
-        for (; next < pages.size() && monthOf(pages.at(next)) == month.month; ++next) {
+        for (; next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name; ++next) {
             QList<SearchLine> lines;
             try {
                 lines = ReadSearchLines(pages.at(next).fileName);
@@ -516,17 +719,18 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             month.pages.append(pages.at(next));
             for (const QString &word : pageWords(lines))
                 postings[word].append(number);
-            writer.putText(pages.at(next), lines);
+            writer.putText(pages.at(next), lines, lexicon);
         }
-        const QMap<QString, Postings> keyed = byKey(postings);
+        const QMap<QString, Postings> keyed = byKey(postings, month.name);
         for (auto it = keyed.begin(); it != keyed.end(); ++it) {
-            writer.putWords(month.month, it.key(), it.value());
+            writer.putWords(month.name, it.key(), it.value());
             month.keys.append(it.key());
         }
         if (!month.pages.isEmpty())
             months.append(month);
         first = next;
     }
+    writer.putLexicon(lexicon);
     writer.putList(months);
 
     // The files of pages and words gone; only the search's own scripts are touched.
@@ -548,7 +752,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written)
 {
-    std::optional<QList<Month>> months = readList();
+    std::optional<QList<Segment>> months = readList();
     if (!months)
         return std::nullopt;
 
@@ -557,7 +761,10 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         Page page;
         QList<SearchLine> lines;
     };
-    QMap<QString, QList<NewPage>> byMonth;
+    // A page of a month after the newest one changes the segments: everything is
+    // written anew, as by the whole rewrite.
+    const QString newestMonth = months->isEmpty() ? QString() : months->last().name;
+    QMap<QString, QList<NewPage>> byMonth; // by segment
     for (const QString &fileName : written) {
         const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
         if (!name || !textfile::isFile(fileName))
@@ -568,8 +775,46 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         } catch (const textfile::FileFailure &) {
             return std::nullopt; // the whole rewrite leaves it out
         }
-        byMonth[monthOf(page.page)].append(page);
+        if (monthOf(page.page) > newestMonth)
+            return WriteSearchFiles(m);
+        byMonth[segmentOf(page.page, newestMonth)].append(page);
     }
+
+    // The lexicon stays while the oldest pages it was made from do; else everything is
+    // written anew, as by the whole rewrite.
+    const std::optional<Lexicon> lexicon = readLexicon();
+    if (!lexicon)
+        return std::nullopt;
+    qsizetype count = 0;
+    for (const Segment &month : std::as_const(*months))
+        count += month.listed.size() + month.pages.size();
+    QList<Page> oldest;
+    for (Segment &month : *months) {
+        if (oldest.size() >= kLexiconPagesTo)
+            break;
+        if (!readPages(month, m.THIds))
+            return std::nullopt;
+        oldest.append(month.pages);
+    }
+    QSet<QString> writtenPages;
+    for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
+        auto month = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
+        if (month != months->end() && !readPages(*month, m.THIds))
+            return std::nullopt;
+        for (const NewPage &page : it.value()) {
+            writtenPages.insert(page.page.fileName);
+            const auto same = [&](const Page &x) { return x.fileName == page.page.fileName; };
+            if (month == months->end() || std::none_of(month->pages.begin(), month->pages.end(), same))
+                ++count;
+            if (std::none_of(oldest.begin(), oldest.end(), same))
+                oldest.append(page.page);
+        }
+    }
+    std::stable_sort(oldest.begin(), oldest.end(), olderFirst);
+    const QStringList lexiconNames = lexiconPageNames(oldest, count);
+    if (lexiconNames != lexicon->pages || std::any_of(lexiconNames.begin(), lexiconNames.end(),
+                                                      [&](const QString &name) { return writtenPages.contains(name); }))
+        return WriteSearchFiles(m);
 
     struct MonthChange {
         qsizetype month;
@@ -578,12 +823,12 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     };
     QList<MonthChange> changes;
     for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
-        auto found = std::find_if(months->begin(), months->end(), [&](const Month &x) { return x.month == it.key(); });
+        auto found = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
         if (found == months->end())
             found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
-                                                    [](const QString &key, const Month &x) { return key < x.month; }),
-                                   Month{it.key(), {}, {}, {}});
-        Month &month = *found;
+                                                    [](const QString &key, const Segment &x) { return key < x.name; }),
+                                   Segment{it.key(), {}, {}, {}});
+        Segment &month = *found;
         if (!readPages(month, m.THIds))
             return std::nullopt;
         const QList<Page> oldPages = month.pages;
@@ -615,8 +860,10 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
                 added[word].append(newNumber.value(page.page.fileName));
         QSet<QString> touched;
         for (auto word = added.begin(); word != added.end(); ++word)
-            touched.insert(keyOf(word.key()));
-        if (!onlyAdded)
+            touched.insert(keyOf(word.key(), month.name));
+        // A year's keys depend on all its words, so all its files are read.
+        const bool year = month.name.size() == 4;
+        if (!onlyAdded || year)
             touched.unite(QSet<QString>(month.keys.begin(), month.keys.end()));
 
         MonthChange change{found - months->begin(), {}, it.value()};
@@ -624,7 +871,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             Postings &postings = change.keyed[key];
             if (!month.keys.contains(key))
                 continue;
-            const std::optional<QByteArray> data = readPayload(wordFilePath(month.month, key));
+            const std::optional<QByteArray> data = readPayload(wordFilePath(month.name, key));
             const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
             if (!present)
                 return std::nullopt;
@@ -641,9 +888,22 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             }
         }
         for (auto word = added.begin(); word != added.end(); ++word) {
-            QList<int> &pages = change.keyed[keyOf(word.key())][word.key()];
+            QList<int> &pages = change.keyed[keyOf(word.key(), month.name)][word.key()];
             pages.append(word.value());
             std::sort(pages.begin(), pages.end());
+        }
+        if (year) {
+            Postings all; // a word's pages may stand under two keys: its old one and the new page's
+            for (auto key = change.keyed.begin(); key != change.keyed.end(); ++key)
+                for (auto word = key.value().begin(); word != key.value().end(); ++word)
+                    all[word.key()].append(word.value());
+            for (QList<int> &pages : all)
+                std::sort(pages.begin(), pages.end());
+            QMap<QString, Postings> keyed = byKey(all, month.name);
+            for (const QString &key : std::as_const(month.keys))
+                if (!keyed.contains(key))
+                    keyed.insert(key, {}); // its file goes
+            change.keyed = keyed;
         }
         changes.append(change);
     }
@@ -651,16 +911,16 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     Writer writer;
     writer.putPageAndScript();
     for (MonthChange &change : changes) {
-        Month &month = (*months)[change.month];
+        Segment &month = (*months)[change.month];
         for (const NewPage &page : std::as_const(change.pages))
-            writer.putText(page.page, page.lines);
+            writer.putText(page.page, page.lines, *lexicon);
         for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
             if (it.value().isEmpty()) {
-                writer.remove(wordFilePath(month.month, it.key()));
+                writer.remove(wordFilePath(month.name, it.key()));
                 month.keys.removeAll(it.key());
                 continue;
             }
-            writer.putWords(month.month, it.key(), it.value());
+            writer.putWords(month.name, it.key(), it.value());
             if (!month.keys.contains(it.key()))
                 month.keys.append(it.key());
         }

@@ -6,9 +6,10 @@
 // of that month's pages (the words, each with the pages that hold it), and one file per
 // page with its body lines' texts; search/pages.js lists the months, their pages and
 // their word files. A query loads the list, its words' files and the texts of the pages
-// that may hold it (in Windows-1250, other characters escaped). Every file is a script that hands its data,
-// raw-deflated and in base64, to the page's script, so the search works from the disk, where a page may read no file,
-// as over http; file names and contents are ASCII.
+// that may hold it (in Windows-1250, other characters escaped, stored as tokens: the
+// frequent ones as numbers into search/lexicon.js, which the oldest pages make). Every file is a script that hands its
+// data, raw-deflated and in base64, to the page's script, so the search works from the disk, where a page may read no
+// file, as over http; file names and contents are ASCII.
 //
 // The pages are those of the index (the header ids of m.THIds); a page that cannot be
 // read is left out, as the index reports it. Every writer throws FileFailure when a

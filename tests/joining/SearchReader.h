@@ -1,6 +1,6 @@
 #pragma once
 // A reader of the search files for the tests, written from their description alone:
-// it answers a query the way the search page does (the months' word files of the
+// it answers a query the way the search page does (the segments' word files of the
 // query's first letters, the pages that hold every word, their texts scanned line by
 // line) and gives the hits as "page: text" in the page's order.
 #include "common/Cp1250.h"
@@ -37,6 +37,39 @@ struct SearchReader {
     }
 
     QString path(const QString &relative) const { return QDir(dataDir).filePath(relative); }
+
+    // A text file's tokens back to bytes: a number into the lexicon (one byte below 192,
+    // else two), or byte 0 or 1 and the token's own bytes up to a zero byte; a blank
+    // between two runs of word bytes (ASCII letters, digits, bytes from 0x80).
+    QByteArray text(const QByteArray &tokens) const
+    {
+        const QByteArray lexiconData = payload(path(QStringLiteral("search/lexicon.js")));
+        QList<QByteArray> lexicon = lexiconData.mid(lexiconData.indexOf('\n') + 1).split('\0');
+        lexicon.removeLast();
+        const auto word = [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                   static_cast<unsigned char>(c) >= 0x80;
+        };
+        QByteArray out;
+        for (qsizetype at = 0; at < tokens.size();) {
+            QByteArray token;
+            const auto b = static_cast<unsigned char>(tokens.at(at++));
+            if (b < 2) {
+                const qsizetype end = tokens.indexOf('\0', at);
+                token = tokens.mid(at, end - at);
+                at = end + 1;
+            } else {
+                int number = b;
+                if (b >= 192)
+                    number = 192 + ((b - 192) << 8) + static_cast<unsigned char>(tokens.at(at++));
+                token = lexicon.value(number - 2);
+            }
+            if (!out.isEmpty() && !token.isEmpty() && word(out.back()) && word(token.front()))
+                out += ' ';
+            out += token;
+        }
+        return out;
+    }
 
     QStringList hits(const QString &queryText) const
     {
@@ -85,9 +118,10 @@ struct SearchReader {
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
                 const QString name = pages.at(page).toArray().at(0).toString();
+                const QString dayMonth = pages.at(page).toArray().at(1).toString().left(7); // where its text lies
                 // Windows-1250, a character it lacks as byte 2, its number and ";".
-                QString text = cp1250::toUnicode(payload(
-                    path(QStringLiteral("search/%1/p-%2.js").arg(month, joining::SearchFileStem(name.chopped(5))))));
+                QString text = cp1250::toUnicode(this->text(payload(path(
+                    QStringLiteral("search/%1/p-%2.js").arg(dayMonth, joining::SearchFileStem(name.chopped(5)))))));
                 static const QRegularExpression escape(QStringLiteral("\x02(\\d+);"));
                 for (QRegularExpressionMatch m = escape.match(text); m.hasMatch(); m = escape.match(text)) {
                     const char32_t c = m.captured(1).toUInt();

@@ -108,7 +108,8 @@ private Q_SLOTS:
                                                                                           "esk\xfd<br>"}));
         joining::WriteSearchFiles(f.m);
         const QMap<QString, QByteArray> files = reader().files();
-        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č"
+        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č", in the newest month
+        QVERIFY(files.contains(QStringLiteral("search/2005/za.js")));       // "zażółć", in a year
         QVERIFY(files.size() > 5);
         for (auto it = files.begin(); it != files.end(); ++it) {
             for (const QChar c : it.key())
@@ -123,11 +124,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::addColumn<QStringList>("untouched"); // folders of search/ the update leaves alone
+        // The month that was the newest joins its year's word files.
         QTest::newRow("page of a new month")
             << QList<QByteArray>{"czat-2005-03-01.html"}
-            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/")};
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/p-")};
         QTest::newRow("page at the end of its month")
-            << QList<QByteArray>{"czat-2005-02-20.html"} << QStringList{QStringLiteral("search/2005-01/")};
+            << QList<QByteArray>{"czat-2005-02-20.html"}
+            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005/")};
         QTest::newRow("page before others of its month")
             << QList<QByteArray>{"czat-2005-01-02.html"} << QStringList{QStringLiteral("search/2005-02/")};
         QTest::newRow("page written anew")
@@ -207,16 +210,105 @@ private Q_SLOTS:
                               QStringLiteral("czat-2005-02-10.html: ola: nowy")}));
     }
 
+    // From 64 pages on, the texts' frequent tokens are numbers into a lexicon made from
+    // the oldest pages: a run that writes newer pages leaves it and the other texts
+    // alone; one that writes one of those pages writes everything anew. Both give what
+    // the whole rewrite gives.
+    void lexiconOfTheOldestPages_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("newer page") << QByteArray("czat-2006-03-25.html") << false;
+        QTest::newRow("one of the oldest pages") << QByteArray("czat-2006-01-05.html") << true;
+    }
+    void lexiconOfTheOldestPages()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, everything);
+        const QList<QByteArray> speakers{"anna", "piotr",
+                                         "\xbf"
+                                         "aneta",
+                                         "ola"};
+        for (int d = 0; d < 70; ++d) {
+            const QByteArray day = QDate(2006, 1, 1).addDays(d).toString(Qt::ISODate).toLatin1();
+            QList<QByteArray> body;
+            for (int i = 0; i < 20; ++i)
+                body.append("<b>" + speakers.at((d + i) % 4) + ":</b> wiadomo\x9c\xe6 numer " + QByteArray::number(i) +
+                            " dnia " + day + (i % 3 ? " ok" : "  dwie spacje") + "<br>");
+            textfile::replaceFile(QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)), page(day, body));
+        }
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> before = reader().files();
+        QVERIFY(reader().payload(QStringLiteral("search/lexicon.js")).contains("wiadomo\x9c\xe6"));
+        QCOMPARE(reader().hits(QStringLiteral("zaneta dnia 2006 01 05 numer 14")),
+                 QStringList{QStringLiteral("czat-2006-01-05.html: żaneta: wiadomość numer 14 dnia 2006-01-05 ok")});
+        QCOMPARE(
+            reader().hits(QStringLiteral("dwie numer 3 dnia 2006 03 10")),
+            QStringList{QStringLiteral("czat-2006-03-10.html: ola: wiadomość numer 3 dnia 2006-03-10  dwie spacje")});
+
+        textfile::replaceFile(QString::fromLatin1(name),
+                              page(name.mid(5, 10), {"<b>nowy:</b> zupe\xb3nie inne s\xb3owa<br>"}));
+        const std::optional<joining::SearchOutcome> outcome =
+            joining::UpdateSearchFiles(f.m, {QString::fromLatin1(name)});
+        QVERIFY(outcome);
+        QCOMPARE(outcome->written.contains(QStringLiteral("search/lexicon.js")), everything);
+        QCOMPARE(outcome->written.contains(QStringLiteral("search/2006-02/p-czat-2006-02-01.js")), everything);
+        const QMap<QString, QByteArray> updated = reader().files();
+        QCOMPARE(reader().hits(QStringLiteral("zupelnie")),
+                 QStringList{QString::fromLatin1(name) + QStringLiteral(": nowy: zupełnie inne słowa")});
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(updated.keys(), reader().files().keys());
+        QVERIFY(updated == reader().files());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!everything && !outcome->written.contains(it.key()))
+                QCOMPARE(updated.value(it.key()), it.value());
+    }
+
+    // A year's key with many words is filed by one letter more; the update keeps to it.
+    void largeKeyOfAYearIsSplit()
+    {
+        QList<QByteArray> body;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray word = "ka";
+            for (int n = i; word.size() < 6; n /= 26)
+                word += char('a' + n % 26);
+            body.append("<b>ala:</b> " + word + "<br>");
+        }
+        body.append("<b>ala:</b> ka kb<br>");
+        textfile::replaceFile(QStringLiteral("czat-2005-01-03.html"), page("2005-01-03", body));
+        textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"), page("2005-02-10", {"<b>ola:</b> kaczka<br>"}));
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> files = reader().files();
+        QVERIFY(files.contains(QStringLiteral("search/2005/kab.js")));
+        QVERIFY(files.contains(QStringLiteral("search/2005/ka.js"))); // "ka" itself
+        QVERIFY(files.contains(QStringLiteral("search/2005/kb.js")));
+        QCOMPARE(reader().hits(QStringLiteral("kabcaa")),
+                 QStringList{QStringLiteral("czat-2005-01-03.html: ala: kabcaa")});
+        QCOMPARE(reader().hits(QStringLiteral("ka")).size(), 3002);
+
+        textfile::replaceFile(QStringLiteral("czat-2005-01-04.html"),
+                              page("2005-01-04", {"<b>ola:</b> kabcaa kot<br>"}));
+        QVERIFY(joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-04.html")}));
+        const QMap<QString, QByteArray> updated = reader().files();
+        QCOMPARE(reader().hits(QStringLiteral("kabcaa")),
+                 (QStringList{QStringLiteral("czat-2005-01-04.html: ola: kabcaa kot"),
+                              QStringLiteral("czat-2005-01-03.html: ala: kabcaa")}));
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(updated.keys(), reader().files().keys());
+        QVERIFY(updated == reader().files());
+    }
+
     void updateWithoutFilesIsRefused()
     {
         writePages();
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}));
         joining::WriteSearchFiles(f.m);
-        textfile::replaceFile(QStringLiteral("search/2005-01/a.js"),
-                              "zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n");
+        textfile::replaceFile(QStringLiteral("search/2005/an.js"), "zorvikSearch.words(\"2005\",\"an\",\"AAAA\");\n");
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-03_1.html")}));
-        QCOMPARE(textfile::readAll(QStringLiteral("search/2005-01/a.js")),
-                 QByteArray("zorvikSearch.words(\"2005-01\",\"a\",\"AAAA\");\n"));
+        QCOMPARE(textfile::readAll(QStringLiteral("search/2005/an.js")),
+                 QByteArray("zorvikSearch.words(\"2005\",\"an\",\"AAAA\");\n"));
     }
 
     // The index's writers bring the search along; the update after a run falls back on

@@ -170,6 +170,53 @@ private Q_SLOTS:
         QCOMPARE(browse(links.at(1), wait, QString::fromLatin1(kPlaces)).toArray(), (QJsonArray{false, true}));
     }
 
+    // Many hits come in batches, newest first, each "More hits" the next; the pages are
+    // enough for the texts to be stored against a lexicon.
+    void hitsInBatches()
+    {
+        for (int d = 0; d < 70; ++d) {
+            const QByteArray day = QDate(2007, 1, 1).addDays(d).toString(Qt::ISODate).toLatin1();
+            JoiningFixture::writeData(QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
+                                      page({"<b>ala:</b> Ma kot&#243;w " + QByteArray::number(d) + " i psa<br>",
+                                            "<b>ola:</b> a ja mam rybki, tak<br>", "<b>ala:</b> rybki? tak<br>"}));
+        }
+        joining::WriteIndexPage(f.m, "2026-01-01");
+        const QString url = fileBase() + QStringLiteral("/search.html?q=kot");
+        const QString batches = QStringLiteral(R"js(new Promise(done => {
+              const results = [%1];
+              const next = () => {
+                if (document.getElementById("more").hidden) return done(results);
+                const count = document.body.dataset.batches;
+                document.getElementById("more").click();
+                const wait = setInterval(() => {
+                  if (document.body.dataset.batches === count) return;
+                  clearInterval(wait);
+                  results.push(%1);
+                  next();
+                }, 20);
+              };
+              next();
+            }))js")
+                                    .arg(QString::fromLatin1(kResults));
+        const QJsonArray results = browse(url, QStringLiteral("document.body.dataset.doneMs"), batches).toArray();
+        QCOMPARE(results.size(), 3);
+        const QJsonObject first = results.at(0).toObject();
+        QCOMPARE(
+            first.value(QStringLiteral("status")).toString(),
+            QStringLiteral("25 hits for \u201Ckot\u201D so far, from the newest pages; older ones may hold more."));
+        QCOMPARE(strings(first.value(QStringLiteral("hits"))).first(),
+                 QStringLiteral("2007-03-11 ala: Ma [kotów] 69 i psa"));
+        QCOMPARE(strings(results.at(1).toObject().value(QStringLiteral("hits"))).size(), 50);
+        const QJsonObject last = results.at(2).toObject();
+        QCOMPARE(last.value(QStringLiteral("status")).toString(), QStringLiteral("70 hits for \u201Ckot\u201D."));
+        const QStringList hits = strings(last.value(QStringLiteral("hits")));
+        QCOMPARE(hits.size(), 70);
+        QCOMPARE(hits.mid(24, 2), (QStringList{QStringLiteral("2007-02-15 ala: Ma [kotów] 45 i psa"),
+                                               QStringLiteral("2007-02-14 ala: Ma [kotów] 44 i psa")}));
+        QCOMPARE(hits.last(), QStringLiteral("2007-01-01 ala: Ma [kotów] 0 i psa"));
+        QVERIFY(textfile::readAll(QStringLiteral("search/lexicon.js")).size() > 100);
+    }
+
     void overHttp()
     {
         // The server runs as an unprivileged user, who must be able to read the site.
