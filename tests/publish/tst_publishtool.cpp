@@ -1,6 +1,7 @@
 // zorvik-join --publish: the command line of a cron job, against real servers.
 #include "TestServers.h"
 #include "common/TextFile.h"
+#include "support/JoinRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ using testservers::TestUser;
 
 class TestPublishTool : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<jointool::Folders> folders_;
     std::unique_ptr<QTemporaryDir> serverDir_;
     FtpServer ftp_;
     TestUser account_; // outlives the server that runs as it
@@ -25,25 +26,11 @@ class TestPublishTool : public QObject {
     QString files_;
     QString data_;
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = jointool::Run;
     Result join(const QStringList &args,
                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(data_);
-        process.start(QStringLiteral(ZORVIK_JOIN_EXE), QStringList{QStringLiteral("--files"), files_} + args);
-        if (!process.waitForFinished(120000))
-            return {};
-        Result r;
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return r;
+        return folders_->join(QStringLiteral(ZORVIK_JOIN_EXE), args, QString(), env);
     }
     QString inData(const QString &name) const { return QDir(data_).filePath(name); }
     // The data directory's log, and its last line.
@@ -61,7 +48,7 @@ class TestPublishTool : public QObject {
     void writePage(const QString &name, const QByteArray &bytes) const { textfile::replaceFile(inData(name), bytes); }
     QString passwordFile(QFileDevice::Permissions permissions) const
     {
-        const QString path = root_->filePath(QStringLiteral("ftp-password"));
+        const QString path = QDir(folders_->root()).filePath(QStringLiteral("ftp-password"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();
@@ -89,14 +76,11 @@ class TestPublishTool : public QObject {
 private Q_SLOTS:
     void init()
     {
-        root_ = std::make_unique<QTemporaryDir>();
-        QDir(root_->path()).mkpath(QStringLiteral("files"));
-        QDir(root_->path()).mkpath(QStringLiteral("data"));
-        files_ = root_->filePath(QStringLiteral("files"));
-        data_ = root_->filePath(QStringLiteral("data"));
-        for (const char *name : {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"})
-            textfile::replaceFile(QDir(files_).filePath(QLatin1String(name)),
-                                  textfile::readAll(QStringLiteral(ZORVIK_TOOLS_DATA "/join/") + QLatin1String(name)));
+        folders_ = std::make_unique<jointool::Folders>();
+        files_ = folders_->files();
+        data_ = folders_->data();
+        folders_->copyFixed(QStringLiteral(ZORVIK_TOOLS_DATA "/join"),
+                            {"Zorvik_MH.zvt", "Zorvik_TH-czat.zvt", "Zorvik_TT.zvt"});
     }
     void cleanup()
     {
@@ -104,7 +88,7 @@ private Q_SLOTS:
         ssh_.stop();
         account_.remove();
         serverDir_.reset();
-        root_.reset();
+        folders_.reset();
     }
 
     // The cron job: the mails joined, then the new page and the older ones up.
@@ -120,14 +104,15 @@ private Q_SLOTS:
                                QStringLiteral("--cacert"),        ftp_.certificate()};
         const Result r = join(args);
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.endsWith(QStringLiteral("published 2 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n')),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.outText().endsWith(QStringLiteral("published 2 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n')),
+            qPrintable(r.outText()));
         QCOMPARE(r.err, QStringLiteral("message: A: 1 -> 2, B: 2 -> 1\n"));
         QCOMPARE(onServer(),
                  QStringList({QStringLiteral("czat-2004-12-31.html"), QStringLiteral("czat-2005-01-03.html")}));
         QCOMPARE(textfile::readAll(ftp_.root() + QStringLiteral("/site/czat-2005-01-03.html")),
                  textfile::readAll(inData(QStringLiteral("czat-2005-01-03.html"))));
-        QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+        QVERIFY(!r.outText().contains(QString::fromLatin1(ftp_.password())));
         // The run's line in the log, after the stages' entries.
         QCOMPARE(lastLogLine(), QStringLiteral("published 2 of 2 pages to ") + ftpUrl("ftps"));
         QVERIFY(log().contains("= (1) czat-2005-01-03.html"));
@@ -136,7 +121,7 @@ private Q_SLOTS:
         const qsizetype logged = log().count("published ");
         const Result again = join(QStringList{QStringLiteral("--stage"), QStringLiteral("none")} + args);
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(again.out, QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n'));
+        QCOMPARE(again.outText(), QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps") + QLatin1Char('\n'));
         QCOMPARE(again.err, QString());
         QCOMPARE(lastLogLine(), QStringLiteral("published 0 of 2 pages to ") + ftpUrl("ftps"));
         QCOMPARE(log().count("published "), logged + 1);
@@ -153,7 +138,7 @@ private Q_SLOTS:
                   QStringLiteral("--password-file"), passwordFile(QFileDevice::ReadOwner | QFileDevice::WriteOwner),
                   QStringLiteral("--cacert"), ftp_.certificate()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY(!r.out.contains(QStringLiteral("published")));
+        QVERIFY(!r.outText().contains(QStringLiteral("published")));
         QCOMPARE(onServer(), QStringList());
     }
 
@@ -166,7 +151,7 @@ private Q_SLOTS:
             join({QStringLiteral("--stage"), QStringLiteral("none"), QStringLiteral("--publish"), ftpUrl("ftp"),
                   QStringLiteral("--password-file"), passwordFile(QFileDevice::ReadOwner | QFileDevice::WriteOwner)});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("published 3 of 3 pages to ") + ftpUrl("ftp") + QLatin1Char('\n'));
+        QCOMPARE(r.outText(), QStringLiteral("published 3 of 3 pages to ") + ftpUrl("ftp") + QLatin1Char('\n'));
         QVERIFY2(r.err.startsWith(QStringLiteral("zorvik-join: warning: ftp:// sends the password and the pages "
                                                  "unencrypted")),
                  qPrintable(r.err));
@@ -218,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!r.err.contains(QString::fromLatin1(ftp_.password())));
-        QVERIFY(!r.out.contains(QString::fromLatin1(ftp_.password())));
+        QVERIFY(!r.outText().contains(QString::fromLatin1(ftp_.password())));
         QVERIFY(!log().contains(ftp_.password()));
         QCOMPARE(onServer(), QStringList());
         // A run that was made is logged with what failed; a refused command line is no run.
@@ -240,7 +225,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(ssh_.prepare(serverDir_->path(), why), qPrintable(why));
         QVERIFY2(ssh_.start(why), qPrintable(why));
-        const QString knownHosts = root_->filePath(QStringLiteral("known_hosts"));
+        const QString knownHosts = QDir(folders_->root()).filePath(QStringLiteral("known_hosts"));
         QVERIFY2(ssh_.writeKnownHosts(knownHosts, why), qPrintable(why));
         QVERIFY(textfile::readAll(knownHosts).startsWith("|1|"));
         writePage(QStringLiteral("index.html"), "<p>index</p>\r\n");
@@ -249,9 +234,9 @@ private Q_SLOTS:
             QStringLiteral("sftp://%1@127.0.0.1:%2%3/pages/").arg(ssh_.user()).arg(ssh_.port()).arg(ssh_.root());
         const QStringList args{QStringLiteral("--stage"),    QStringLiteral("none"), QStringLiteral("--publish"), url,
                                QStringLiteral("--identity"), ssh_.userKey()};
-        const QString empty = root_->filePath(QStringLiteral("empty_known_hosts"));
+        const QString empty = QDir(folders_->root()).filePath(QStringLiteral("empty_known_hosts"));
         textfile::replaceFile(empty, QByteArray());
-        for (const QString &unknown : {empty, root_->filePath(QStringLiteral("no_such_known_hosts"))}) {
+        for (const QString &unknown : {empty, QDir(folders_->root()).filePath(QStringLiteral("no_such_known_hosts"))}) {
             const Result refused = join(args + QStringList{QStringLiteral("--known-hosts"), unknown});
             QCOMPARE(refused.exitCode, 1);
             QVERIFY2(refused.err.contains(ssh_.fingerprint()), qPrintable(refused.err));
@@ -261,7 +246,7 @@ private Q_SLOTS:
 
         const Result r = join(args + QStringList{QStringLiteral("--known-hosts"), knownHosts});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
+        QCOMPARE(r.outText(), QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
         QCOMPARE(QDir(ssh_.root() + QStringLiteral("/pages")).entryList(QDir::Files, QDir::Name),
                  QStringList({QStringLiteral("czat-2005-01-03.html"), QStringLiteral("index.html")}));
     }
@@ -278,9 +263,9 @@ private Q_SLOTS:
         QVERIFY2(account_.create(serverDir_->filePath(QStringLiteral("www")), why), qPrintable(why));
         QVERIFY2(ssh_.prepare(serverDir_->path(), SshServer::Login::Password, account_.user(), why), qPrintable(why));
         QVERIFY2(ssh_.start(why), qPrintable(why));
-        const QString knownHosts = root_->filePath(QStringLiteral("known_hosts"));
+        const QString knownHosts = QDir(folders_->root()).filePath(QStringLiteral("known_hosts"));
         QVERIFY2(ssh_.writeKnownHosts(knownHosts, why), qPrintable(why));
-        const QString passwordFile = root_->filePath(QStringLiteral("sftp-password"));
+        const QString passwordFile = QDir(folders_->root()).filePath(QStringLiteral("sftp-password"));
         {
             QFile f(passwordFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -299,7 +284,7 @@ private Q_SLOTS:
                  env);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
+        QCOMPARE(r.outText(), QStringLiteral("published 2 of 2 pages to ") + url + QLatin1Char('\n'));
         QCOMPARE(textfile::readAll(ssh_.root() + QStringLiteral("/pages/czat-2005-01-03.html")),
                  QByteArray("<p>page</p>\r\n"));
         ssh_.stop();
@@ -318,10 +303,10 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(ssh_.prepare(serverDir_->path(), why), qPrintable(why));
         QVERIFY2(ssh_.start(why), qPrintable(why));
-        const QString home = root_->filePath(QStringLiteral("home"));
+        const QString home = QDir(folders_->root()).filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/.ssh")));
         QVERIFY2(ssh_.writeKnownHosts(home + QStringLiteral("/.ssh/known_hosts"), why), qPrintable(why));
-        const QString socket = root_->filePath(QStringLiteral("agent.sock"));
+        const QString socket = QDir(folders_->root()).filePath(QStringLiteral("agent.sock"));
         QProcess agent;
         agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
         QVERIFY(agent.waitForStarted());
@@ -343,7 +328,7 @@ private Q_SLOTS:
         agent.kill();
         agent.waitForFinished();
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("published 1 of 1 page to ") + url + QLatin1Char('\n'));
+        QCOMPARE(r.outText(), QStringLiteral("published 1 of 1 page to ") + url + QLatin1Char('\n'));
         QVERIFY(QFileInfo::exists(ssh_.root() + QStringLiteral("/pages/index.html")));
     }
 };

@@ -17,6 +17,7 @@ struct Run {
     int exitCode = -1; // also when it did not end normally, or not in time
     QByteArray out;
     QString err;
+    QString outText() const { return QString::fromLocal8Bit(out); }
 };
 
 inline Run run(const QString &program, const QString &dir, const QStringList &args,
