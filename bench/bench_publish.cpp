@@ -12,10 +12,9 @@
 //   system's part, which a choice that notices a page changed in place (appended to
 //   by the joining, rewritten by another program) cannot do without;
 // - BM_StageBDay: the day's run.
+#include "DayRun.h"
 #include "common/Module1.h"
 #include "common/TextFile.h"
-#include "frame/HeadlessPlatform.h"
-#include "joining/Joining.h"
 #include "publish/Choice.h"
 #include "publish/Manifest.h"
 
@@ -36,31 +35,14 @@
 
 namespace {
 
-constexpr int kDays = 3650;
-constexpr int kUtterancesPerPage = 400;
-constexpr int kMarkersPerPage = 12;
-constexpr int kPieces = 12;
-constexpr int kLinesPerPiece = 300;
-constexpr int kNewPerPiece = 100;
+using namespace dayrun;
+
 const QString kAddress = QStringLiteral("sftp://chat@example.org/var/www/czat/");
 
 QByteArray utterance(int i)
 {
     return "<b>nick" + QByteArray::number(i % 23) + ":</b> utterance number " + QByteArray::number(i) +
            " of the generated chat<br>";
-}
-
-QByteArray dayPage(const QDate &day)
-{
-    QByteArray page = "<html><body>\r\n<h1>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "</h1>\r\n";
-    const int perMarker = kUtterancesPerPage / kMarkersPerPage;
-    for (int i = 0; i < kUtterancesPerPage; ++i) {
-        page += utterance(i) + "\r\n";
-        if ((i + 1) % perMarker == 0)
-            page += "== <font color=#0000ff>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
-                    " </font><font color=#ff00ff> 20:00:00</font> ==<br>\r\n";
-    }
-    return page + "</body></html>\r\n";
 }
 
 struct Folder {
@@ -78,22 +60,12 @@ Folder &folder()
         return *f;
     }
     f = std::make_unique<Folder>();
-    QDir(f->dir.path()).mkpath(QStringLiteral("files"));
+    f->m = dataDirectory(f->dir.path());
     QDir::setCurrent(f->dir.path());
-    f->m.ProgramTitle = QStringLiteral("Zorvik bench");
-    f->m.LogPath = QStringLiteral("Zorvik.log");
-    f->m.FilesDir = withTrailingSeparator(f->dir.filePath(QStringLiteral("files")));
-    f->m.THPrefix = QStringLiteral("Zorvik_TH-");
-    f->m.THPath = f->m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
-    f->m.TTPath = f->m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
-    textfile::replaceFile(f->m.THPath, "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n");
-    textfile::replaceFile(f->m.TTPath, "</body></html>\r\n");
-    const QDate first(2016, 1, 1);
     for (int d = 0; d < kDays; ++d) {
-        const QDate day = first.addDays(d);
-        const QString name =
-            QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".html");
-        textfile::replaceFile(name, dayPage(day));
+        const QDate day = kFirstDay.addDays(d);
+        const QString name = pageName(day);
+        textfile::replaceFile(name, dayPage(day, utterance));
         // Each page was last written at the end of its day.
         QFile page(name);
         if (!page.open(QIODevice::ReadWrite) ||
@@ -104,16 +76,10 @@ Folder &folder()
     for (const publish::LocalFile &file : publish::ChooseUploads(f->dir.path(), {}).uploads)
         manifest.set(kAddress, file.name, file.state);
     publish::WriteManifest(f->dir.path(), manifest);
-    const QDateTime start(first.addDays(kDays), QTime(19, 0));
-    for (int p = 0; p < kPieces; ++p) {
-        const QByteArray name =
-            "B-" + start.addSecs(p * 900).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")).toLatin1() + ".txt";
-        QByteArray piece;
-        for (int i = p * kNewPerPiece; i < p * kNewPerPiece + kLinesPerPiece; ++i)
-            piece += utterance(i) + "\r\n";
-        textfile::replaceFile(QString::fromLatin1(name), piece);
-        f->pieceList += QByteArray::number(p + 1) + ' ' + name + "\r\n";
-    }
+    QList<QByteArray> lines;
+    for (int i = 0; i < kDayUtterances; ++i)
+        lines.append(utterance(i));
+    f->pieceList = writeDayPieces(lines);
     return *f;
 }
 
@@ -198,24 +164,7 @@ void BM_StatEveryPage(benchmark::State &state)
 void BM_StageBDay(benchmark::State &state)
 {
     Folder &f = folder();
-    frame::HeadlessPlatform platform =
-        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
-    joining::JoinChoices choices;
-    choices.keepPieces = true;
-    choices.nameByStamp = true; // the page is replaced by every run
-    choices.pagePrefix = QStringLiteral("czat-");
-    for (auto _ : state) {
-        joining::JoiningState joining;
-        joining::StageIO io;
-        io.text = f.pieceList;
-        joining::RunB(f.m, platform, joining, choices, io);
-        if (!io.finished || joining.PageCount != 1)
-            state.SkipWithError("stage B to C did not make one page");
-        state.PauseTiming();
-        QFile::remove(QStringLiteral("Zorvik.log"));
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kPieces * kLinesPerPiece);
+    runDay(state, f.m, f.pieceList);
 }
 
 } // namespace

@@ -15,10 +15,10 @@
 //   in a browser that has shown the search page before, to its first results shown
 //   (from_search_ms: from the search's start in the page); loaded_pct is what the first
 //   batch of hits loaded against the whole of search/, pages the pages that batch shows.
+#include "DayRun.h"
 #include "common/Cp1250.h"
 #include "common/Module1.h"
 #include "common/TextFile.h"
-#include "frame/HeadlessPlatform.h"
 #include "joining/Joining.h"
 #include "joining/SearchIndex.h"
 #include "joining/SearchText.h"
@@ -44,13 +44,9 @@ namespace {
 // ZORVIK_BENCH_DAYS sets fewer days for a quick look.
 const int kDays =
     qEnvironmentVariableIsSet("ZORVIK_BENCH_DAYS") ? qEnvironmentVariableIntValue("ZORVIK_BENCH_DAYS") : 3650;
-constexpr int kUtterancesPerPage = 400;
-constexpr int kMarkersPerPage = 12;
 constexpr int kVocabulary = 20000;
-constexpr int kPieces = 12;
-constexpr int kLinesPerPiece = 300;
-constexpr int kNewPerPiece = 100;
-const QDate kFirstDay(2016, 1, 1);
+using dayrun::kFirstDay;
+const QDate kRunDay = dayrun::runDate(kDays);
 
 // Syllables in Windows-1250: "ść", "że", "ją", "ę", "ół", "łą" hold Polish letters.
 const char *const kSyllables[] = {"ka",
@@ -148,25 +144,13 @@ QByteArray utterance(std::mt19937 &random)
     return line + (random() % 3 == 0 ? "?<br>" : "<br>");
 }
 
-QByteArray dateLine(const QDate &day, int marker)
-{
-    return "== <font color=#0000ff>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
-           " </font><font color=#ff00ff> " +
-           QTime(19, 0).addSecs(marker * 600).toString(QStringLiteral("HH:mm:ss")).toLatin1() + "</font> ==<br>";
-}
-
 QByteArray dayPage(const QDate &day, int d)
 {
     std::mt19937 random(static_cast<unsigned>(d));
-    QByteArray page = "<html><body>\r\n<h1>" + day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "</h1>\r\n";
-    const int perMarker = kUtterancesPerPage / kMarkersPerPage;
-    for (int i = 0, marker = 0; i < kUtterancesPerPage; ++i) {
+    return dayrun::dayPage(day, [&](int) {
         const QByteArray line = utterance(random);
-        page += (d % 10 == 9 ? asReferences(line) : line) + "\r\n";
-        if ((i + 1) % perMarker == 0 && marker < kMarkersPerPage)
-            page += dateLine(day, marker++) + "\r\n";
-    }
-    return page + "</body></html>\r\n";
+        return d % 10 == 9 ? asReferences(line) : line;
+    });
 }
 
 struct Folder {
@@ -192,39 +176,20 @@ Folder &folder()
     static std::unique_ptr<Folder> f;
     if (!f) {
         f = std::make_unique<Folder>();
-        QDir(f->dir.path()).mkpath(QStringLiteral("files"));
-        Module1 &m = f->m;
-        m.ProgramTitle = QStringLiteral("Zorvik bench");
-        m.LogPath = QStringLiteral("Zorvik.log");
-        m.FilesDir = withTrailingSeparator(f->dir.filePath(QStringLiteral("files")));
-        m.THPrefix = QStringLiteral("Zorvik_TH-");
-        m.THPath = m.FilesDir + QStringLiteral("Zorvik_TH-czat.zvt");
-        m.TTPath = m.FilesDir + QStringLiteral("Zorvik_TT.zvt");
-        textfile::replaceFile(m.THPath, "<html><body>\r\n<h1>yyyy-mm-dd</h1>\r\n");
-        textfile::replaceFile(m.TTPath, "</body></html>\r\n");
+        f->m = dayrun::dataDirectory(f->dir.path());
         QDir::setCurrent(f->dir.path());
         for (int d = 0; d < kDays; ++d) {
             const QDate day = kFirstDay.addDays(d);
             const QByteArray page = dayPage(day, d);
             f->pagesSize += page.size();
-            textfile::replaceFile(
-                QStringLiteral("czat-") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".html"), page);
+            textfile::replaceFile(dayrun::pageName(day), page);
         }
         // The day's mails, as pieces of the day after the ten years.
         std::mt19937 random(7);
         QList<QByteArray> lines;
-        for (int i = 0; i < kPieces * kNewPerPiece + kLinesPerPiece; ++i)
+        for (int i = 0; i < dayrun::kDayUtterances; ++i)
             lines.append(utterance(random));
-        const QDateTime start(kFirstDay.addDays(kDays), QTime(19, 0));
-        for (int p = 0; p < kPieces; ++p) {
-            const QByteArray name =
-                "B-" + start.addSecs(p * 900).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")).toLatin1() + ".txt";
-            QByteArray piece;
-            for (int i = p * kNewPerPiece; i < p * kNewPerPiece + kLinesPerPiece; ++i)
-                piece += lines.at(i) + "\r\n";
-            textfile::replaceFile(QString::fromLatin1(name), piece);
-            f->pieceList += QByteArray::number(p + 1) + ' ' + name + "\r\n";
-        }
+        f->pieceList = dayrun::writeDayPieces(lines, kRunDay);
     }
     QDir::setCurrent(f->dir.path());
     f->dir.setAutoRemove(!qEnvironmentVariableIsSet("ZORVIK_BENCH_KEEP"));
@@ -266,31 +231,13 @@ void BM_SearchRewriteOneChanged(benchmark::State &state)
 
 QString dayPageName()
 {
-    return QStringLiteral("czat-") +
-           QDateTime(kFirstDay.addDays(kDays), QTime(19, 0)).toString(QStringLiteral("yyyy-MM-dd_HH_mm_ss")) +
-           QStringLiteral(".html");
+    return dayrun::dayPageName(kRunDay);
 }
 
 void BM_StageBDay(benchmark::State &state)
 {
     Folder &f = folder();
-    frame::HeadlessPlatform platform =
-        frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
-    joining::JoinChoices choices;
-    choices.keepPieces = true;
-    choices.nameByStamp = true; // the page is replaced by every run
-    choices.pagePrefix = QStringLiteral("czat-");
-    for (auto _ : state) {
-        joining::JoiningState joining;
-        joining::StageIO io;
-        io.text = f.pieceList;
-        joining::RunB(f.m, platform, joining, choices, io);
-        if (!io.finished || joining.PageCount != 1 || !QFile::exists(dayPageName()))
-            state.SkipWithError("stage B to C did not make the day's page");
-        state.PauseTiming();
-        QFile::remove(QStringLiteral("Zorvik.log"));
-        state.ResumeTiming();
-    }
+    dayrun::runDay(state, f.m, f.pieceList, kRunDay);
 }
 
 // The files an update may change, as they were before the day's page came.
@@ -326,7 +273,7 @@ void BM_SearchUpdateDay(benchmark::State &state)
         return;
     }
     // The search as it stood before the day's run, which the update brings up to date.
-    const QString month = kFirstDay.addDays(kDays).toString(QStringLiteral("yyyy-MM"));
+    const QString month = kRunDay.toString(QStringLiteral("yyyy-MM"));
     const QString hidden = dayPageName() + QStringLiteral(".away");
     QFile::rename(dayPageName(), hidden);
     joining::WriteSearchFiles(f.m);
