@@ -39,10 +39,7 @@ def main():
     deadline = time.monotonic() + 90
     browser = cdp.Browser(chromium, profile)
     try:
-        targets = browser.call("Target.getTargets", deadline=deadline)["targetInfos"]
-        target = next(t for t in targets if t["type"] == "page")
-        session = browser.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
-                               deadline=deadline)["sessionId"]
+        session = cdp.attach_to_page(browser, deadline)
         open_and_wait(browser, session, page, "document.getElementById('status').textContent", deadline)
         url = page + "?q=" + urllib.parse.quote(query)
         open_and_wait(browser, session, url, "document.body.dataset.doneMs", deadline)

@@ -87,16 +87,21 @@ def evaluate(browser, session, expression, deadline):
     return result["result"].get("value")
 
 
+def attach_to_page(browser, deadline):
+    """The session of the browser's first page."""
+    targets = browser.call("Target.getTargets", deadline=deadline)["targetInfos"]
+    page = next(t for t in targets if t["type"] == "page")
+    return browser.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True},
+                        deadline=deadline)["sessionId"]
+
+
 def main():
     chromium, profile, url, wait, expression = sys.argv[1:6]
     timeout = float(sys.argv[6]) if len(sys.argv) > 6 else 30
     deadline = time.monotonic() + timeout
     browser = Browser(chromium, profile)
     try:
-        targets = browser.call("Target.getTargets", deadline=deadline)["targetInfos"]
-        page = next(t for t in targets if t["type"] == "page")
-        session = browser.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True},
-                               deadline=deadline)["sessionId"]
+        session = attach_to_page(browser, deadline)
         browser.call("Page.navigate", {"url": url}, session, deadline)
         while not evaluate(browser, session, "document.readyState === 'complete' && location.href !== 'about:blank'"
                            " && Boolean(" + wait + ")", deadline):
