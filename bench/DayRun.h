@@ -110,8 +110,7 @@ inline QString dayPageName(const QDate &day = runDate())
 // The day's run of stage B to C over pieceList, again at each iteration: the boxes
 // answered at once, the clock standing still, the pieces kept and the page named by
 // time, so that every run replaces the same page.
-inline void runDay(benchmark::State &state, const Module1 &m, const QByteArray &pieceList,
-                   const QDate &day = runDate())
+inline void runDay(benchmark::State &state, const Module1 &m, const QByteArray &pieceList, const QDate &day = runDate())
 {
     frame::HeadlessPlatform platform =
         frame::HeadlessPlatform::standingStill(QDateTime(QDate(2026, 1, 1), QTime(20, 0)), QLocale::c());
