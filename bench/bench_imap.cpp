@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -127,7 +128,8 @@ Setup &setup()
     return s;
 }
 
-void BM_ImportFromMbox(benchmark::State &state)
+// Every iteration imports all the mails afresh from the source made by source().
+void importEach(benchmark::State &state, const std::function<mailbox::MailSource(const Setup &)> &source)
 {
     Setup &s = setup();
     if (!s.ready) {
@@ -138,29 +140,20 @@ void BM_ImportFromMbox(benchmark::State &state)
         state.PauseTiming();
         clearData(QDir::currentPath());
         state.ResumeTiming();
-        if (mailbox::importMails(s.mbox, s.header, QDir::currentPath()).imported != kMails)
+        if (mailbox::importMails(source(s), s.header, QDir::currentPath()).imported != kMails)
             state.SkipWithError("the import fell short");
     }
     state.SetItemsProcessed(state.iterations() * kMails);
 }
 
+void BM_ImportFromMbox(benchmark::State &state)
+{
+    importEach(state, [](const Setup &s) { return mailbox::mailboxFile(s.mbox); });
+}
+
 void BM_ImportFromServer(benchmark::State &state)
 {
-    Setup &s = setup();
-    if (!s.ready) {
-        state.SkipWithError("no setup");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearData(QDir::currentPath());
-        state.ResumeTiming();
-        if (mailbox::importMails(mailbox::mailSource(s.address, s.login, QDir::currentPath()), s.header,
-                                 QDir::currentPath())
-                .imported != kMails)
-            state.SkipWithError("the import fell short");
-    }
-    state.SetItemsProcessed(state.iterations() * kMails);
+    importEach(state, [](const Setup &s) { return mailbox::mailSource(s.address, s.login, QDir::currentPath()); });
 }
 
 } // namespace

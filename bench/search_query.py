@@ -27,11 +27,8 @@ RESULT = """({start: +document.body.dataset.startMs, first: +document.body.datas
 
 def open_and_wait(browser, session, url, wait, deadline):
     browser.call("Page.navigate", {"url": url}, session, deadline)
-    while not cdp.evaluate(browser, session, "document.readyState === 'complete' && location.href === "
-                           + json.dumps(url) + " && Boolean(" + wait + ")", deadline):
-        if time.monotonic() > deadline:
-            raise TimeoutError("waiting for " + url)
-        time.sleep(0.02)
+    cdp.wait_for(browser, session, "document.readyState === 'complete' && location.href === " + json.dumps(url)
+                 + " && Boolean(" + wait + ")", deadline)
 
 
 def main():

@@ -10,6 +10,7 @@
 #include "mailbox/frmDescribe.h"
 #include "mailbox/frmMailSource.h"
 #include "support/FakePlatform.h"
+#include "support/TestFolders.h"
 #include "templates/frmE.h"
 
 #include "common/TextFile.h"
@@ -80,12 +81,7 @@ private Q_SLOTS:
         dir_ = std::make_unique<QTemporaryDir>();
         prog_ = QDir::toNativeSeparators(dir_->filePath(S("prog")));
         data_ = dir_->filePath(S("prog/D"));
-        QVERIFY(QDir().mkpath(data_));
-        const QDir examples(QStringLiteral(ZORVIK_EXAMPLES));
-        for (const QString &name : examples.entryList({S("*.zvt")}, QDir::Files))
-            QVERIFY(QFile::copy(examples.filePath(name), dir_->filePath(S("prog/") + name)));
-        for (const QString &name : QDir(examples.filePath(S("D"))).entryList(QDir::Files))
-            QVERIFY(QFile::copy(examples.filePath(S("D/") + name), data_ + S("/") + name));
+        testfolders::copyExamples(QStringLiteral(ZORVIK_EXAMPLES), dir_->filePath(S("prog")), data_);
         platform_ = std::make_unique<FakePlatform>();
     }
 

@@ -1,5 +1,7 @@
 #include "DovecotServer.h"
 
+#include "support/Loopback.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -41,34 +40,6 @@ QString serverGroup()
     }
     const group *gr = ::getgrgid(gid);
     return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool answers(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -149,8 +120,8 @@ QString DovecotServer::prepare()
         return problem;
     if (!writeFile(path(QStringLiteral("passwd")), user.toUtf8() + ":{PLAIN}" + password_ + '\n'))
         return QStringLiteral("cannot write the passwd-file");
-    imapsPort_ = freePort();
-    imapPort_ = freePort();
+    imapsPort_ = loopback::freePort();
+    imapPort_ = loopback::freePort();
     const QString runAs = serverUser();
     const QString group = serverGroup();
     const QString config = QStringLiteral(R"(protocols = imap
@@ -234,7 +205,7 @@ QString DovecotServer::start()
     if (!process_->waitForStarted(10000))
         return QStringLiteral("dovecot did not start: ") + process_->errorString();
     for (int i = 0; i < 200; ++i) {
-        if (answers(imapsPort_) && answers(imapPort_))
+        if (loopback::accepts(imapsPort_) && loopback::accepts(imapPort_))
             return QString();
         if (process_->waitForFinished(50))
             break;

@@ -1,20 +1,19 @@
 #include "TestServers.h"
 
+#include "support/Loopback.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,35 +62,7 @@ bool run(const QString &program, const QStringList &args, QString &why)
     return true;
 }
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 namespace {
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // The children of pid and theirs, from /proc.
 QList<int> descendants(int pid)
@@ -255,7 +226,7 @@ bool ServerProcess::start(const QString &program, const QStringList &args, int p
     }
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        if (accepts(port))
+        if (loopback::accepts(port))
             return true;
         if (process_->state() == QProcess::NotRunning || process_->waitForFinished(100)) {
             output_ += process_->readAll();
@@ -307,7 +278,7 @@ bool SshServer::prepare(const QString &base, Login login, const ServerUser &user
     giveTo(base + QStringLiteral("/hostkey"), user_);
     QFile::copy(userKey() + QStringLiteral(".pub"), base + QStringLiteral("/authorized_keys"));
     giveTo(base + QStringLiteral("/authorized_keys"), user_);
-    port_ = freePort();
+    port_ = loopback::freePort();
     // Not root: no privilege separation; PAM for its account check, which the locked
     // account nobody passes (sshd's own check reads a shadow file it cannot), and for
     // a password, which PAM checks for the server's own user only. One way in a
@@ -478,7 +449,7 @@ bool FtpServer::prepare(const QString &base, bool tls, QString &why)
             return false;
         giveToServer(base + QStringLiteral("/key.pem"));
     }
-    port_ = freePort();
+    port_ = loopback::freePort();
     return true;
 }
 

@@ -26,8 +26,6 @@ void giveToServer(const QString &path);
 void giveTo(const QString &path, const ServerUser &user);
 // Runs a program and waits; false with its error output in why when it failed.
 bool run(const QString &program, const QStringList &args, QString &why);
-// A port nobody listens on now.
-int freePort();
 
 // A user of the system made for one test, with a password of this run only, removed
 // again (with its group) by the destructor. sshd run by an unprivileged user checks

@@ -4,6 +4,8 @@
 #include "editor/Document.h"
 #include "publish/Choice.h"
 
+#include "support/TestFolders.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -17,12 +19,7 @@ using namespace publish;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using testfolders::writeFile;
 
 QDateTime modifiedOf(const QString &path)
 {

@@ -3,6 +3,8 @@
 #include "TestServers.h"
 #include "publish/Publish.h"
 
+#include "support/TestFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,12 +28,7 @@ QByteArray page(const QByteArray &title, int lines)
     return text + "</body></html>\r\n";
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using testfolders::writeFile;
 
 QByteArray readFile(const QString &path)
 {

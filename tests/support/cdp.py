@@ -95,6 +95,14 @@ def attach_to_page(browser, deadline):
                         deadline=deadline)["sessionId"]
 
 
+def wait_for(browser, session, condition, deadline):
+    """Returns when the page's condition holds; TimeoutError at the deadline."""
+    while not evaluate(browser, session, condition, deadline):
+        if time.monotonic() > deadline:
+            raise TimeoutError("waiting for " + condition)
+        time.sleep(0.02)
+
+
 def main():
     chromium, profile, url, wait, expression = sys.argv[1:6]
     timeout = float(sys.argv[6]) if len(sys.argv) > 6 else 30
@@ -103,11 +111,9 @@ def main():
     try:
         session = attach_to_page(browser, deadline)
         browser.call("Page.navigate", {"url": url}, session, deadline)
-        while not evaluate(browser, session, "document.readyState === 'complete' && location.href !== 'about:blank'"
-                           " && Boolean(" + wait + ")", deadline):
-            if time.monotonic() > deadline:
-                raise TimeoutError("waiting for " + wait)
-            time.sleep(0.02)
+        wait_for(browser, session,
+                 "document.readyState === 'complete' && location.href !== 'about:blank' && Boolean(" + wait + ")",
+                 deadline)
         print(json.dumps(evaluate(browser, session, expression, deadline)))
     except Exception as error:
         print("cdp.py: " + str(error), file=sys.stderr)
