@@ -1,18 +1,20 @@
 // The archive search of a Zorvik site: search.html?q=WORDS lists every utterance
 // line, of every page, that holds all the words, newest page first.
 //
-// The data lies in search/ as scripts that call zorvikSearch.pages(), .lexicon(),
-// .words() and .text() with their data raw-deflated in base64: a page opened from the
-// disk may read no file, but it may run scripts. search/pages.js lists the segments
-// (newest first: the month of the newest page, then a segment for each year), each
-// with its pages (oldest first: a page's number is its place) and the beginnings of
-// its words (a month's first letters, a year's first two); search/SEGMENT/KEY.js holds
-// the segment's words that begin with KEY, each with the numbers of the pages that
-// hold it;
+// The data lies in search/ as scripts that call zorvikSearch.newest(), .pages(),
+// .lexicon(), .words(), .text() and .plain(): a page opened from the disk may read no
+// file, but it may run scripts. The pages fall in segments, newest first: the month of
+// the newest page, then each year. search/newest.js holds that month: its pages
+// (oldest first: a page's number is its place) and its words, each as "WORD:N,N",
+// separated by blanks. search/pages.js lists the years, each with its pages and the
+// beginnings of its words (their first two letters, or three); search/YEAR/KEY.js
+// holds the year's words that begin with KEY, each with the numbers of the pages that
+// hold it.
 // search/MONTH/p-PAGE.js holds a page's body lines in Windows-1250, one to a line, a
 // date and time line marked by a leading byte 1, a character that Windows-1250 lacks
-// written as byte 2, its number in decimal and ";"; stored as tokens, the frequent
-// ones numbers into search/lexicon.js. The hits are shown in batches, newest first.
+// written as byte 2, its number in decimal and ";"; in the years stored as tokens, the
+// frequent ones numbers into search/lexicon.js. Everything but search/newest.js is
+// raw-deflated and in base64. The hits are shown in batches, newest first.
 "use strict";
 
 var zorvikSearch = (function () {
@@ -30,9 +32,12 @@ var zorvikSearch = (function () {
     }
   }
 
+  // search.html names these itself, so that the browser reads them while it reads the
+  // page; a file missing there calls missing().
+  var ofThePage = { newest: true, pages: true, lexicon: true };
+
   // Runs the script at path, which hands its payload to settle(id); a missing file
-  // gives null. search.html names the list and the lexicon itself, so that the browser
-  // reads them while it reads the page.
+  // gives null.
   function load(path, id) {
     if (Object.prototype.hasOwnProperty.call(early, id)) {
       trace.push(path);
@@ -40,6 +45,10 @@ var zorvikSearch = (function () {
     }
     return new Promise(function (resolve) {
       waiting[id] = { resolve: resolve };
+      if (ofThePage[id]) {
+        trace.push(path);
+        return;
+      }
       var script = document.createElement("script");
       script.src = path;
       script.onload = script.onerror = function () {
@@ -56,10 +65,27 @@ var zorvikSearch = (function () {
     var binary = atob(base64);
     var bytes = new Uint8Array(binary.length);
     for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-    return new Response(stream).arrayBuffer().then(function (buffer) {
-      return new Uint8Array(buffer);
-    });
+    // Straight through the stream: a Blob or a Response would take the bytes through
+    // the browser's other processes.
+    var stream = new DecompressionStream("deflate-raw");
+    var writer = stream.writable.getWriter();
+    writer.write(bytes);
+    writer.close();
+    var reader = stream.readable.getReader();
+    var parts = [], size = 0;
+    function next() {
+      return reader.read().then(function (chunk) {
+        if (!chunk.done) {
+          parts.push(chunk.value);
+          size += chunk.value.length;
+          return next();
+        }
+        var out = new Uint8Array(size);
+        for (var i = 0, at = 0; i < parts.length; at += parts[i].length, ++i) out.set(parts[i], at);
+        return out;
+      });
+    }
+    return next();
   }
 
   var utf8 = new TextDecoder("utf-8");
@@ -284,9 +310,20 @@ var zorvikSearch = (function () {
     return n === 1 ? "1 hit" : n + " hits";
   }
 
-  // The pages of a segment that may hold every query word, newest first: for each word,
-  // the pages of the segment's words that begin with it.
-  function candidates(segment, query) {
+  // The pages of the newest month's words that begin with q, one list for each word.
+  function newestPagesOf(words, q) {
+    var lists = [];
+    for (var at = words.indexOf(" " + q); at >= 0; at = words.indexOf(" " + q, at + 1)) {
+      var end = words.indexOf(" ", at + 1);
+      if (end < 0) end = words.length;
+      var colon = words.indexOf(":", at + 1);
+      if (colon > 0 && colon < end) lists.push(words.slice(colon + 1, end).split(",").map(Number));
+    }
+    return lists;
+  }
+
+  // The pages of a year's words that begin with q, read from the files of its keys.
+  function yearPagesOf(segment, query) {
     var keys = {};
     query.forEach(function (q) {
       segment.keys.forEach(function (key) {
@@ -302,11 +339,25 @@ var zorvikSearch = (function () {
       })
     ).then(function (files) {
       var entries = [].concat.apply([], files);
+      return query.map(function (q) {
+        return entries.filter(function (entry) { return entry.word.startsWith(q); }).map(function (entry) {
+          return entry.pages;
+        });
+      });
+    });
+  }
+
+  // The pages of a segment that may hold every query word, newest first.
+  function candidates(segment, query) {
+    var lists = segment.words === undefined ? yearPagesOf(segment, query) : Promise.resolve(query.map(function (q) {
+      return newestPagesOf(segment.words, q);
+    }));
+    return lists.then(function (perWord) {
       var pages = null;
-      query.forEach(function (q) {
+      perWord.forEach(function (listsOfWord) {
         var withWord = {};
-        entries.forEach(function (entry) {
-          if (entry.word.startsWith(q)) entry.pages.forEach(function (p) { withWord[p] = true; });
+        listsOfWord.forEach(function (list) {
+          list.forEach(function (p) { withWord[p] = true; });
         });
         pages = pages === null ? withWord : Object.keys(pages).reduce(function (both, p) {
           if (withWord[p]) both[p] = true;
@@ -319,14 +370,30 @@ var zorvikSearch = (function () {
     });
   }
 
-  var lexiconRead; // a promise, settled once search/lexicon.js is read
+  var lexiconRead; // a promise, settled once search/lexicon.js is read: the years' texts need it
+
+  function readLexiconOnce() {
+    if (!lexiconRead)
+      lexiconRead = load("search/lexicon.js", "lexicon").then(inflate).then(function (bytes) {
+        if (!bytes) throw new Error("The search files are missing: search/lexicon.js could not be read.");
+        lexicon = readLexicon(bytes);
+      });
+    return lexiconRead;
+  }
 
   function fetchText(page) {
     var path = "search/" + page.month + "/p-" + stemOf(page.name) + ".js";
-    var text = load(path, "t/" + page.name).then(inflate);
-    return Promise.all([text, lexiconRead]).then(function (both) {
-      return both[0] ? pageLines(untokenize(both[0])) : [];
+    return load(path, "t/" + page.name).then(function (text) {
+      if (!text) return [];
+      return inflate(text.data).then(function (bytes) {
+        if (text.plain) return pageLines(bytes);
+        return readLexiconOnce().then(function () { return pageLines(untokenize(bytes)); });
+      });
     });
+  }
+
+  function pagesOfList(list) {
+    return list.map(function (p) { return { name: p[0], day: p[1], month: p[1].slice(0, 7) }; });
   }
 
   // The hits come in batches: the texts of pages are loaded, newest first, until a
@@ -350,21 +417,24 @@ var zorvikSearch = (function () {
 
   function search(text, query) {
     note("Searching\u2026");
-    var list = load("search/pages.js", "pages").then(inflate);
-    // The texts need the lexicon, the words' files not: it is read meanwhile.
-    lexiconRead = load("search/lexicon.js", "lexicon").then(inflate).then(function (bytes) {
-      if (!bytes) throw new Error("The search files are missing: search/lexicon.js could not be read.");
-      lexicon = readLexicon(bytes);
+    function missing(name) {
+      return new Error("The search files are missing: search/" + name + " could not be read.");
+    }
+    // The newest month first, then the years as soon as their list is read.
+    var newest = load("search/newest.js", "newest").then(function (data) {
+      if (!data) throw missing("newest.js");
+      var header = data.header;
+      return header[0] ? [{ name: header[0], pages: pagesOfList(header[2]), words: " " + data.words }] : [];
     });
-    return list.then(function (bytes) {
-      if (!bytes) throw new Error("The search files are missing: search/pages.js could not be read.");
-      var segments = JSON.parse(utf8.decode(bytes)).map(function (m) {
-        return {
-          name: m[0],
-          pages: m[1].map(function (p) { return { name: p[0], day: p[1], month: p[1].slice(0, 7) }; }),
-          keys: m[2],
-        };
+    var yearList; // the years once read
+    var years = load("search/pages.js", "pages").then(inflate).then(function (bytes) {
+      if (!bytes) throw missing("pages.js");
+      yearList = JSON.parse(utf8.decode(bytes)).map(function (m) {
+        return { name: m[0], pages: pagesOfList(m[1]), keys: m[2] };
       });
+      return yearList;
+    });
+    return newest.then(function (segments) {
       // The segments' word files are read newest first, a few ahead of need, and their
       // pages queued; the pages' texts likewise.
       var segmentsAhead = 4, textsAhead = 4;
@@ -374,9 +444,18 @@ var zorvikSearch = (function () {
         if (!candidatesOf[i]) candidatesOf[i] = candidates(segments[i], query);
         return candidatesOf[i];
       }
+      var yearsAdded = false;
       function queued(i) {
         if (i < queue.length) return Promise.resolve(true);
-        if (nextSegment >= segments.length) return Promise.resolve(false);
+        if (nextSegment >= segments.length) {
+          if (yearsAdded) return Promise.resolve(false);
+          readLexiconOnce().catch(function () {}); // the years' texts will need it; a failure shows there
+          return years.then(function (list) {
+            yearsAdded = true;
+            segments = segments.concat(list);
+            return queued(i);
+          });
+        }
         for (var k = nextSegment; k < nextSegment + segmentsAhead && k < segments.length; ++k) segmentPages(k);
         return segmentPages(nextSegment++).then(function (pages) {
           queue = queue.concat(pages);
@@ -388,7 +467,8 @@ var zorvikSearch = (function () {
         return texts[i];
       }
       function rest() {
-        return nextPage < queue.length || nextSegment < segments.length;
+        return nextPage < queue.length || nextSegment < segments.length ||
+          (!yearsAdded && (yearList === undefined || yearList.length > 0));
       }
       function run(limit) {
         if (found >= limit) return Promise.resolve();
@@ -444,9 +524,12 @@ var zorvikSearch = (function () {
   else start();
 
   return {
+    newest: function (header, words) { settle("newest", { header: header, words: words }); },
     pages: function (data) { settle("pages", data); },
     words: function (segment, key, data) { settle("w/" + segment + "/" + key, data); },
-    text: function (name, data) { settle("t/" + name, data); },
+    text: function (name, data) { settle("t/" + name, { data: data, plain: false }); },
+    plain: function (name, data) { settle("t/" + name, { data: data, plain: true }); },
     lexicon: function (data) { settle("lexicon", data); },
+    missing: function (id) { settle(id, null); },
   };
 })();

@@ -169,7 +169,7 @@ struct Page {
     PageName name;
 };
 
-// Oldest first, the reverse of the index's order: a month's new pages come last, so
+// Oldest first, the reverse of the index's order: a segment's new pages come last, so
 // the numbers of the pages before them stay.
 bool olderFirst(const Page &a, const Page &b)
 {
@@ -181,30 +181,38 @@ QString monthOf(const Page &page)
     return page.name.day.toString(QStringLiteral("yyyy-MM"));
 }
 
-// A word and the numbers (within its month) of the pages that hold it, ascending.
+QString dayOf(const Page &page)
+{
+    return page.name.day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A word and the numbers (within its segment) of the pages that hold it, ascending.
 using Postings = QMap<QString, QList<int>>;
 
+// A year of pages in the list, with the keys of its word files.
 struct Segment {
-    QString name; // a year, or the month of the newest page
+    QString name;
     QList<Page> pages;
     QStringList keys;  // of its word files, sorted
     QJsonArray listed; // the pages as the list holds them, until they are read
 };
 
-// The segments of the word files: the month of the newest page, where the pages of each
-// day's run go, and a year for each year's other pages. A month's words are filed by
-// their first letter, a year's by their first two.
+// The pages of the month of the newest page are where each day's run adds one: they
+// have a file of their own, search/newest.js, with their words, and their texts are
+// stored without the lexicon, so that a day's run writes two files and reads one.
+// Every year before that month has word files by the first two letters of the words.
 QString segmentOf(const Page &page, const QString &newestMonth)
 {
     const QString month = monthOf(page);
     return month == newestMonth ? month : month.left(4);
 }
 
+constexpr qsizetype kYearKeyLength = 2;
 constexpr qsizetype kSplitWordFileBytes = 20000;
 
-QString keyOf(const QString &word, const QString &segment)
+QString keyOf(const QString &word)
 {
-    return word.left(segment.size() > 4 ? kSearchKeyLength : kSearchKeyLength + 1);
+    return word.left(kYearKeyLength);
 }
 
 QString monthFolder(const QString &month)
@@ -212,9 +220,9 @@ QString monthFolder(const QString &month)
     return SearchFolderName() + QLatin1Char('/') + month;
 }
 
-QString wordFilePath(const QString &month, const QString &key)
+QString wordFilePath(const QString &year, const QString &key)
 {
-    return monthFolder(month) + QLatin1Char('/') + SearchFileStem(key) + QStringLiteral(".js");
+    return monthFolder(year) + QLatin1Char('/') + SearchFileStem(key) + QStringLiteral(".js");
 }
 
 QString textFilePath(const Page &page)
@@ -223,10 +231,9 @@ QString textFilePath(const Page &page)
     return monthFolder(monthOf(page)) + QStringLiteral("/p-") + SearchFileStem(stem) + QStringLiteral(".js");
 }
 
-// A JavaScript string literal in ASCII.
-QByteArray jsString(const QString &text)
+// Text in ASCII for a JavaScript string literal, without its quotes.
+void appendJsText(QByteArray &out, QStringView text)
 {
-    QByteArray out("\"");
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>')
@@ -234,17 +241,25 @@ QByteArray jsString(const QString &text)
         else
             out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
     }
+}
+
+// A JavaScript string literal in ASCII.
+QByteArray jsString(QStringView text)
+{
+    QByteArray out("\"");
+    appendJsText(out, text);
     return out + '"';
 }
 
-QByteArray scriptCall(const char *function, const QStringList &arguments, const QByteArray &payload)
+QByteArray scriptCall(const char *function, const QStringList &arguments, const QByteArray &payload,
+                      int level = Z_DEFAULT_COMPRESSION)
 {
     QByteArray call = "zorvikSearch.";
     call += function;
     call += '(';
     for (const QString &argument : arguments)
         call += jsString(argument) + ',';
-    return call + '"' + DeflateRaw(payload).toBase64() + "\");\n";
+    return call + '"' + DeflateRaw(payload, level).toBase64() + "\");\n";
 }
 
 void appendNumber(QByteArray &out, quint32 value)
@@ -310,55 +325,201 @@ std::optional<Postings> decodeWords(QByteArrayView bytes)
     return postings;
 }
 
-// A page's texts: its body lines, one to a line, a date and time line marked by a
-// leading byte 1; in Windows-1250, which holds most chat text in one byte a letter,
-// with a character it lacks (and a control character) written as byte 2, its number
-// in decimal and ";".
-QByteArray pageTexts(const QList<SearchLine> &lines)
+// ---- search/newest.js ----
+//
+// zorvikSearch.newest([MONTH, OLDER, [[PAGE, DAY], ...]], "WORDS");
+// MONTH is the newest page's month ("" without pages), OLDER the number of pages in the
+// years of the list, then the month's pages oldest first (a page's number is its
+// place); WORDS the month's words, each as "WORD:N,N,...", the numbers of the pages
+// that hold it ascending, separated by blanks and sorted by their bytes as written:
+// in ASCII, another character as \uXXXX. Nothing in it is compressed, so that a day's
+// run adds its page with one pass over the bytes.
+struct Newest {
+    QString month;
+    qsizetype older = 0;
+    QList<Page> pages;
+    QByteArray words;
+};
+
+const QString kNewestName = QStringLiteral("newest.js");
+const QByteArray kNewestCall = "zorvikSearch.newest(";
+
+QString newestPath()
 {
-    QByteArray text;
-    for (const SearchLine &line : lines) {
-        if (line.dateLine)
-            text += '\x01';
-        for (const char32_t c : line.text.toUcs4()) {
-            const int byte = c < 0x20 ? -1 : c < 0x80 ? int(c) : cp1250::fromUnicode(c);
-            if (byte >= 0)
-                text += char(byte);
-            else
-                text += '\x02' + QByteArray::number(uint(c)) + ';';
-        }
-        text += '\n';
-    }
-    return text;
+    return SearchFolderName() + QLatin1Char('/') + kNewestName;
 }
 
-QStringList pageWords(const QList<SearchLine> &lines)
+QByteArray newestData(const Newest &newest)
 {
-    QStringList words;
-    QSet<QString> seen;
-    for (const SearchLine &line : lines) {
-        if (line.dateLine)
-            continue;
-        for (const QString &word : SearchWords(line.text)) {
-            if (!seen.contains(word)) {
-                seen.insert(word);
-                words.append(word);
+    QByteArray out = kNewestCall + '[' + jsString(newest.month) + ',' + QByteArray::number(newest.older) + ",[";
+    for (qsizetype i = 0; i < newest.pages.size(); ++i) {
+        if (i)
+            out += ',';
+        out += '[' + jsString(newest.pages.at(i).fileName) + ',' + jsString(dayOf(newest.pages.at(i))) + ']';
+    }
+    return out + "]],\"" + newest.words + "\");\n";
+}
+
+std::optional<Newest> readNewest(const QStringList &ids)
+{
+    QByteArray data;
+    try {
+        if (!textfile::isFile(newestPath()))
+            return std::nullopt;
+        data = textfile::readAll(newestPath());
+    } catch (const textfile::FileFailure &) {
+        return std::nullopt;
+    }
+    const qsizetype end = data.size() - 4;
+    const qsizetype quote = data.lastIndexOf('"', end - 1);
+    if (!data.startsWith(kNewestCall) || !data.endsWith("\");\n") || quote < kNewestCall.size() + 1 ||
+        data.at(quote - 1) != ',')
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(data.sliced(kNewestCall.size(), quote - 1 - kNewestCall.size()), &error);
+    const QJsonArray header = document.array();
+    if (error.error != QJsonParseError::NoError || header.size() != 3 || !header.at(0).isString() ||
+        !header.at(1).isDouble() || !header.at(2).isArray())
+        return std::nullopt;
+    Newest newest{header.at(0).toString(), qsizetype(header.at(1).toInteger(-1)), {}, data.sliced(quote + 1, end - quote - 1)};
+    if (newest.older < 0)
+        return std::nullopt;
+    for (const QJsonValue &entry : header.at(2).toArray()) {
+        const QString fileName = entry.toArray().at(0).toString();
+        const std::optional<PageName> name = ParsePageName(fileName, ids);
+        if (!name)
+            return std::nullopt;
+        newest.pages.append({fileName, *name});
+        if (monthOf(newest.pages.last()) != newest.month)
+            return std::nullopt;
+    }
+    return newest;
+}
+
+// A word of a written page, as newest.js writes it, and the page's number.
+struct WordOfPage {
+    QByteArray word;
+    int page;
+    bool operator<(const WordOfPage &other) const
+    {
+        return word != other.word ? word < other.word : page < other.page;
+    }
+};
+
+void addWords(std::vector<WordOfPage> &words, const QStringList &pageWords, int page)
+{
+    for (const QString &word : pageWords) {
+        QByteArray written;
+        written.reserve(word.size());
+        appendJsText(written, word);
+        words.push_back({written, page});
+    }
+}
+
+void appendDecimal(QByteArray &out, int value)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n)
+        out += digits[--n];
+}
+
+// The month's words after some of its pages were written: renumbered gives each page
+// that was there its new number, or -1 for one written anew, whose words come again in
+// added (sorted). Nothing when present is not as newestData writes it for oldPages pages.
+std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<int> &renumbered,
+                                           const std::vector<WordOfPage> &added)
+{
+    QByteArray out;
+    out.reserve(present.size() + qsizetype(added.size()) * 12);
+    std::vector<int> pages;
+    size_t next = 0; // in added
+    const auto write = [&](std::string_view word) {
+        if (pages.empty())
+            return;
+        if (!out.isEmpty())
+            out += ' ';
+        out.append(word.data(), qsizetype(word.size()));
+        out += ':';
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i)
+                out += ',';
+            appendDecimal(out, pages[i]);
+        }
+    };
+    const auto takeAdded = [&](std::string_view word) {
+        for (; next < added.size() && std::string_view(added[next].word.constData(), size_t(added[next].word.size())) == word; ++next)
+            pages.push_back(added[next].page);
+    };
+    const auto writeAddedBefore = [&](std::string_view limit, bool all) {
+        while (next < added.size()) {
+            const std::string_view word(added[next].word.constData(), size_t(added[next].word.size()));
+            if (!all && !(word < limit))
+                return;
+            pages.clear();
+            takeAdded(word);
+            write(word);
+        }
+    };
+
+    std::string_view previous;
+    const std::string_view text(present.data(), size_t(present.size()));
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view entry = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = entry.find(':');
+        if (colon == 0 || colon == std::string_view::npos || colon + 1 == entry.size())
+            return std::nullopt;
+        const std::string_view word = entry.substr(0, colon);
+        if (!previous.empty() && !(previous < word))
+            return std::nullopt;
+        previous = word;
+        writeAddedBefore(word, false);
+
+        pages.clear();
+        int page = -1, last = -1;
+        for (size_t i = colon + 1; i <= entry.size(); ++i) {
+            if (i == entry.size() || entry[i] == ',') {
+                if (page < 0 || page <= last || page >= renumbered.size())
+                    return std::nullopt;
+                last = page;
+                if (renumbered.at(page) >= 0)
+                    pages.push_back(renumbered.at(page));
+                page = -1;
+            } else if (entry[i] >= '0' && entry[i] <= '9' && page < 100000000) {
+                page = (page < 0 ? 0 : page * 10) + (entry[i] - '0');
+            } else {
+                return std::nullopt;
             }
         }
+        const size_t before = pages.size();
+        takeAdded(word);
+        if (pages.size() != before)
+            std::sort(pages.begin(), pages.end());
+        write(word);
     }
-    return words;
+    writeAddedBefore({}, true);
+    return out;
 }
 
-// The list: the months newest first, each with its pages oldest first (their numbers
+// The list: the years newest first, each with its pages oldest first (their numbers
 // are their places) as name and day, and the keys of its word files.
-QByteArray listData(const QList<Segment> &months)
+QByteArray listData(const QList<Segment> &years)
 {
     QJsonArray list;
-    for (auto month = months.rbegin(); month != months.rend(); ++month) {
-        QJsonArray pages = month->listed;
-        for (const Page &page : month->pages)
-            pages.append(QJsonArray{page.fileName, page.name.day.toString(QStringLiteral("yyyy-MM-dd"))});
-        list.append(QJsonArray{month->name, pages, QJsonArray::fromStringList(month->keys)});
+    for (auto year = years.rbegin(); year != years.rend(); ++year) {
+        QJsonArray pages = year->listed;
+        for (const Page &page : year->pages)
+            pages.append(QJsonArray{page.fileName, dayOf(page)});
+        list.append(QJsonArray{year->name, pages, QJsonArray::fromStringList(year->keys)});
     }
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
@@ -395,6 +556,9 @@ void replaceDerivedFile(const QString &path, const QByteArray &bytes)
     }
 }
 
+// The newest month's texts are compressed for speed, the years' for size.
+constexpr int kNewestTextLevel = Z_BEST_SPEED;
+
 class Writer {
 public:
     SearchOutcome outcome;
@@ -403,12 +567,12 @@ public:
     void put(const QString &path, const QByteArray &bytes)
     {
         kept.insert(path);
-        if (textfile::isFile(path)) {
-            QFile old(path);
-            if (old.size() == bytes.size() && textfile::readAll(path) == bytes)
+        if (const QFileInfo present(path); present.isFile()) {
+            if (present.size() == bytes.size() && textfile::readAll(path) == bytes)
                 return;
+        } else {
+            QDir().mkpath(present.path());
         }
-        QDir().mkpath(QFileInfo(path).path());
         replaceDerivedFile(path, bytes);
         outcome.written.append(path);
     }
@@ -419,34 +583,44 @@ public:
         textfile::removeFile(path);
         outcome.removed.append(path);
     }
-    void keep(const Segment &month)
+    void keep(const Segment &year)
     {
-        for (const Page &page : month.pages)
+        for (const Page &page : year.pages)
             kept.insert(textFilePath(page));
-        for (const QString &key : month.keys)
-            kept.insert(wordFilePath(month.name, key));
+        for (const QString &key : year.keys)
+            kept.insert(wordFilePath(year.name, key));
+    }
+    void keep(const Newest &newest)
+    {
+        for (const Page &page : newest.pages)
+            kept.insert(textFilePath(page));
     }
     void putPageAndScript()
     {
         put(SearchPageName(), resource(SearchPageName()));
         put(SearchFolderName() + QLatin1Char('/') + kScriptName, resource(kScriptName));
     }
-    void putList(const QList<Segment> &months)
+    void putList(const QList<Segment> &years)
     {
-        put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(months)));
+        put(SearchFolderName() + QLatin1Char('/') + kListName, scriptCall("pages", {}, listData(years)));
     }
-    void putText(const Page &page, const QList<SearchLine> &lines, const Lexicon &lexicon)
+    void putText(const Page &page, const SearchPage &data, const Lexicon &lexicon)
     {
-        put(textFilePath(page), scriptCall("text", {page.fileName}, encodeText(pageTexts(lines), lexicon)));
+        put(textFilePath(page), scriptCall("text", {page.fileName}, encodeText(data.texts, lexicon)));
+    }
+    void putNewestText(const Page &page, const SearchPage &data)
+    {
+        put(textFilePath(page), scriptCall("plain", {page.fileName}, data.texts, kNewestTextLevel));
     }
     void putLexicon(const Lexicon &lexicon)
     {
         put(SearchFolderName() + QLatin1Char('/') + kLexiconName, scriptCall("lexicon", {}, lexicon.data()));
     }
-    void putWords(const QString &month, const QString &key, const Postings &postings)
+    void putWords(const QString &year, const QString &key, const Postings &postings)
     {
-        put(wordFilePath(month, key), scriptCall("words", {month, key}, encodeWords(postings)));
+        put(wordFilePath(year, key), scriptCall("words", {year, key}, encodeWords(postings)));
     }
+    void putNewest(const Newest &newest) { put(newestPath(), newestData(newest)); }
 };
 
 std::optional<QByteArray> scriptPayload(const QByteArray &script)
@@ -469,17 +643,17 @@ std::optional<QByteArray> readPayload(const QString &path)
     }
 }
 
-// The pages of a month the list names, read only for the months an update changes.
-bool readPages(Segment &month, const QStringList &ids)
+// The pages of a year the list names, read only for the years an update changes.
+bool readPages(Segment &year, const QStringList &ids)
 {
-    for (const QJsonValue &page : std::as_const(month.listed)) {
+    for (const QJsonValue &page : std::as_const(year.listed)) {
         const QString fileName = page.toArray().at(0).toString();
         const std::optional<PageName> name = ParsePageName(fileName, ids);
         if (!name)
             return false;
-        month.pages.append({fileName, *name});
+        year.pages.append({fileName, *name});
     }
-    month.listed = QJsonArray();
+    year.listed = QJsonArray();
     return true;
 }
 
@@ -492,38 +666,53 @@ std::optional<QList<Segment>> readList()
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    QList<Segment> months;
+    QList<Segment> years;
     const QJsonArray list = document.array();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         const QJsonArray fields = list.at(i).toArray();
         if (fields.size() != 3)
             return std::nullopt;
-        Segment month{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
+        Segment year{fields.at(0).toString(), {}, {}, fields.at(1).toArray()};
         for (const QJsonValue &key : fields.at(2).toArray())
-            month.keys.append(key.toString());
-        months.append(month);
+            year.keys.append(key.toString());
+        years.append(year);
     }
-    return months;
+    return years;
 }
 
-// A month whose pages are those the list names, none changed since its texts were
-// written and every word file there, is kept as it stands: "Create Index Page" then
-// reads only the months that changed, as the index reads only the pages that did.
-bool monthUnchanged(Segment &listed, const QList<Page> &pages, const QStringList &ids)
+qsizetype pageCount(const QList<Segment> &years)
 {
-    if (!listed.listed.isEmpty() && !readPages(listed, ids))
-        return false;
-    if (listed.pages.size() != pages.size())
+    qsizetype count = 0;
+    for (const Segment &year : years)
+        count += year.listed.size() + year.pages.size();
+    return count;
+}
+
+// Pages whose texts were written after them, and the same pages as before.
+bool textsUpToDate(const QList<Page> &listed, const QList<Page> &pages)
+{
+    if (listed.size() != pages.size())
         return false;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const Page &page = pages.at(i);
-        if (listed.pages.at(i).fileName != page.fileName)
+        if (listed.at(i).fileName != page.fileName)
             return false;
         const QFileInfo text(textFilePath(page));
         if (!text.isFile() || QFileInfo(page.fileName).lastModified() >= text.lastModified())
             return false;
     }
-    return std::all_of(listed.keys.begin(), listed.keys.end(),
+    return true;
+}
+
+// A year whose pages are those the list names, none changed since its texts were
+// written and every word file there, is kept as it stands: "Create Index Page" then
+// reads only the segments that changed, as the index reads only the pages that did.
+bool yearUnchanged(Segment &listed, const QList<Page> &pages, const QStringList &ids)
+{
+    if (!listed.listed.isEmpty() && !readPages(listed, ids))
+        return false;
+    return textsUpToDate(listed.pages, pages) &&
+           std::all_of(listed.keys.begin(), listed.keys.end(),
                        [&](const QString &key) { return textfile::isFile(wordFilePath(listed.name, key)); });
 }
 
@@ -573,7 +762,7 @@ Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &prese
     QList<QByteArray> texts;
     for (const QString &name : names) {
         try {
-            texts.append(pageTexts(ReadSearchLines(name)));
+            texts.append(ReadSearchPage(name).texts);
         } catch (const textfile::FileFailure &) {
             // left out, as everywhere
         }
@@ -581,17 +770,14 @@ Lexicon lexiconFor(const QList<Page> &pages, const std::optional<Lexicon> &prese
     return Lexicon::make(names, texts);
 }
 
-// The words' files of one month, grouped by key.
-// The words' files of one segment, grouped by key; in a year, the words of a key
-// whose file would be large are filed by one letter more (words no longer than the
-// key stay in its file), so that a query reads less.
-QMap<QString, Postings> byKey(const Postings &postings, const QString &segment)
+// The words' files of a year, grouped by key: the words of a key whose file would be
+// large are filed by one letter more (words no longer than the key stay in its file),
+// so that a query reads less.
+QMap<QString, Postings> byKey(const Postings &postings)
 {
     QMap<QString, Postings> keyed;
     for (auto it = postings.begin(); it != postings.end(); ++it)
-        keyed[keyOf(it.key(), segment)].insert(it.key(), it.value());
-    if (segment.size() > 4)
-        return keyed;
+        keyed[keyOf(it.key())].insert(it.key(), it.value());
     QMap<QString, Postings> split;
     for (auto it = keyed.begin(); it != keyed.end(); ++it) {
         if (encodeWords(it.value()).size() <= kSplitWordFileBytes) {
@@ -604,6 +790,50 @@ QMap<QString, Postings> byKey(const Postings &postings, const QString &segment)
     return split;
 }
 
+struct NewPage {
+    Page page;
+    SearchPage data;
+};
+
+// The newest month with the pages written: in their places, with their words anew. Nothing when its words are not as written.
+std::optional<Newest> withPages(const Newest &present, const QList<NewPage> &written)
+{
+    Newest newest = present;
+    QSet<QString> writtenNames;
+    for (const NewPage &page : written) {
+        writtenNames.insert(page.page.fileName);
+        if (std::none_of(newest.pages.begin(), newest.pages.end(),
+                         [&](const Page &x) { return x.fileName == page.page.fileName; }))
+            newest.pages.append(page.page);
+    }
+    std::stable_sort(newest.pages.begin(), newest.pages.end(), olderFirst);
+    QHash<QString, int> number;
+    for (int i = 0; i < newest.pages.size(); ++i)
+        number.insert(newest.pages.at(i).fileName, i);
+    QList<int> renumbered; // old number -> new, -1 for a page written anew
+    for (const Page &page : present.pages)
+        renumbered.append(writtenNames.contains(page.fileName) ? -1 : number.value(page.fileName));
+    std::vector<WordOfPage> added;
+    for (const NewPage &page : written)
+        addWords(added, page.data.words, number.value(page.page.fileName));
+    std::sort(added.begin(), added.end());
+    std::optional<QByteArray> words = mergeNewestWords(present.words, renumbered, added);
+    if (!words)
+        return std::nullopt;
+    newest.words = *words;
+    return newest;
+}
+
+// Reads a page; false, with nothing read, for one that cannot be read.
+bool readPage(const Page &page, SearchPage &data)
+{
+    try {
+        data = ReadSearchPage(page.fileName);
+        return true;
+    } catch (const textfile::FileFailure &) {
+        return false; // the index reports it
+    }
+}
 } // namespace
 
 QString SearchPageName()
@@ -639,10 +869,10 @@ QString SearchFileStem(QStringView text)
     return stem;
 }
 
-QByteArray DeflateRaw(const QByteArray &bytes)
+QByteArray DeflateRaw(const QByteArray &bytes, int level)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         qFatal("deflateInit2 failed");
     QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -685,53 +915,76 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 {
     Writer writer;
     writer.putPageAndScript();
-    QList<Segment> months;
     const QList<Page> pages = pagesInFolder(m.THIds);
     const std::optional<Lexicon> before = readLexicon();
     const Lexicon lexicon = lexiconFor(pages, before);
     const QString newestMonth = pages.isEmpty() ? QString() : monthOf(pages.last());
-    QHash<QString, Segment> present; // the segments of the present list, by name
+    QHash<QString, Segment> present; // the years of the present list, by name
     if (std::optional<QList<Segment>> listed = readList(); listed && before && before->data() == lexicon.data())
-        for (Segment &month : *listed)
-            present.insert(month.name, month);
+        for (Segment &year : *listed)
+            present.insert(year.name, year);
+    const std::optional<Newest> presentNewest = readNewest(m.THIds);
+
+    QList<Segment> years;
+    Newest newest{newestMonth, 0, {}, {}};
     for (qsizetype first = 0; first < pages.size();) {
-        Segment month{segmentOf(pages.at(first), newestMonth), {}, {}, {}};
-        Postings postings;
+        const QString name = segmentOf(pages.at(first), newestMonth);
         qsizetype next = first;
-        while (next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name)
+        while (next < pages.size() && segmentOf(pages.at(next), newestMonth) == name)
             ++next;
-        if (Segment *kept = present.contains(month.name) ? &present[month.name] : nullptr;
-            kept && monthUnchanged(*kept, pages.mid(first, next - first), m.THIds)) {
-            writer.keep(*kept);
-            months.append(*kept);
-            first = next;
+        const QList<Page> segmentPages = pages.mid(first, next - first);
+        first = next;
+
+        if (name == newestMonth) {
+            if (presentNewest && presentNewest->month == newestMonth &&
+                textsUpToDate(presentNewest->pages, segmentPages)) {
+                newest.pages = presentNewest->pages;
+                newest.words = presentNewest->words;
+                writer.keep(newest);
+                continue;
+            }
+            QList<NewPage> read;
+            for (const Page &page : segmentPages) {
+                NewPage newPage{page, {}};
+                if (readPage(page, newPage.data))
+                    read.append(newPage);
+            }
+            newest = *withPages(newest, read); // from nothing: no present words to misread
+            for (const NewPage &page : std::as_const(read))
+                writer.putNewestText(page.page, page.data);
             continue;
         }
-        next = first;
-        for (; next < pages.size() && segmentOf(pages.at(next), newestMonth) == month.name; ++next) {
-            QList<SearchLine> lines;
-            try {
-                lines = ReadSearchLines(pages.at(next).fileName);
-            } catch (const textfile::FileFailure &) {
-                continue; // the index reports it
-            }
-            const int number = int(month.pages.size());
-            month.pages.append(pages.at(next));
-            for (const QString &word : pageWords(lines))
+
+        if (Segment *kept = present.contains(name) ? &present[name] : nullptr;
+            kept && yearUnchanged(*kept, segmentPages, m.THIds)) {
+            writer.keep(*kept);
+            years.append(*kept);
+            continue;
+        }
+        Segment year{name, {}, {}, {}};
+        Postings postings;
+        for (const Page &page : segmentPages) {
+            SearchPage data;
+            if (!readPage(page, data))
+                continue;
+            const int number = int(year.pages.size());
+            year.pages.append(page);
+            for (const QString &word : std::as_const(data.words))
                 postings[word].append(number);
-            writer.putText(pages.at(next), lines, lexicon);
+            writer.putText(page, data, lexicon);
         }
-        const QMap<QString, Postings> keyed = byKey(postings, month.name);
+        const QMap<QString, Postings> keyed = byKey(postings);
         for (auto it = keyed.begin(); it != keyed.end(); ++it) {
-            writer.putWords(month.name, it.key(), it.value());
-            month.keys.append(it.key());
+            writer.putWords(year.name, it.key(), it.value());
+            year.keys.append(it.key());
         }
-        if (!month.pages.isEmpty())
-            months.append(month);
-        first = next;
+        if (!year.pages.isEmpty())
+            years.append(year);
     }
+    newest.older = pageCount(years);
     writer.putLexicon(lexicon);
-    writer.putList(months);
+    writer.putList(years);
+    writer.putNewest(newest);
 
     // The files of pages and words gone; only the search's own scripts are touched.
     QStringList stale;
@@ -752,181 +1005,172 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written)
 {
-    std::optional<QList<Segment>> months = readList();
-    if (!months)
+    const std::optional<Newest> newest = readNewest(m.THIds);
+    if (!newest)
         return std::nullopt;
 
     // Everything is read before anything is written.
-    struct NewPage {
-        Page page;
-        QList<SearchLine> lines;
-    };
-    // A page of a month after the newest one changes the segments: everything is
-    // written anew, as by the whole rewrite.
-    const QString newestMonth = months->isEmpty() ? QString() : months->last().name;
-    QMap<QString, QList<NewPage>> byMonth; // by segment
+    QList<NewPage> inNewest;
+    QMap<QString, QList<NewPage>> byYear;
     for (const QString &fileName : written) {
         const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
         if (!name || !textfile::isFile(fileName))
             continue;
         NewPage page{{fileName, *name}, {}};
-        try {
-            page.lines = ReadSearchLines(fileName);
-        } catch (const textfile::FileFailure &) {
+        if (!readPage(page.page, page.data))
             return std::nullopt; // the whole rewrite leaves it out
-        }
-        if (monthOf(page.page) > newestMonth)
+        const QString month = monthOf(page.page);
+        // A page of a month after the newest one makes the newest month one of its
+        // year's: everything is written anew, as by the whole rewrite.
+        if (month > newest->month)
             return WriteSearchFiles(m);
-        byMonth[segmentOf(page.page, newestMonth)].append(page);
+        if (month == newest->month)
+            inNewest.append(page);
+        else
+            byYear[month.left(4)].append(page);
     }
 
     // The lexicon stays while the oldest pages it was made from do; else everything is
-    // written anew, as by the whole rewrite.
-    const std::optional<Lexicon> lexicon = readLexicon();
-    if (!lexicon)
-        return std::nullopt;
-    qsizetype count = 0;
-    for (const Segment &month : std::as_const(*months))
-        count += month.listed.size() + month.pages.size();
-    QList<Page> oldest;
-    for (Segment &month : *months) {
-        if (oldest.size() >= kLexiconPagesTo)
-            break;
-        if (!readPages(month, m.THIds))
+    // written anew, as by the whole rewrite. Pages of the newest month are not among
+    // them once the years hold as many pages as the lexicon is made from.
+    std::optional<QList<Segment>> years;
+    std::optional<Lexicon> lexicon;
+    if (byYear.isEmpty() && newest->older >= kLexiconPagesTo) {
+        if (!textfile::isFile(SearchFolderName() + QLatin1Char('/') + kListName) || !textfile::isFile(lexiconPath()))
             return std::nullopt;
-        oldest.append(month.pages);
-    }
-    QSet<QString> writtenPages;
-    for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
-        auto month = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
-        if (month != months->end() && !readPages(*month, m.THIds))
+    } else {
+        years = readList();
+        lexicon = readLexicon();
+        if (!years || !lexicon || pageCount(*years) != newest->older)
             return std::nullopt;
-        for (const NewPage &page : it.value()) {
+        QList<Page> oldest;
+        for (Segment &year : *years) {
+            if (oldest.size() >= kLexiconPagesTo)
+                break;
+            if (!readPages(year, m.THIds))
+                return std::nullopt;
+            oldest.append(year.pages);
+        }
+        oldest.append(newest->pages);
+        qsizetype count = newest->older + newest->pages.size();
+        QSet<QString> writtenPages;
+        const auto add = [&](const NewPage &page, const QList<Page> &segment) {
             writtenPages.insert(page.page.fileName);
             const auto same = [&](const Page &x) { return x.fileName == page.page.fileName; };
-            if (month == months->end() || std::none_of(month->pages.begin(), month->pages.end(), same))
+            if (std::none_of(segment.begin(), segment.end(), same))
                 ++count;
             if (std::none_of(oldest.begin(), oldest.end(), same))
                 oldest.append(page.page);
+        };
+        for (const NewPage &page : std::as_const(inNewest))
+            add(page, newest->pages);
+        for (auto it = byYear.begin(); it != byYear.end(); ++it) {
+            auto year = std::find_if(years->begin(), years->end(), [&](const Segment &x) { return x.name == it.key(); });
+            if (year != years->end() && !readPages(*year, m.THIds))
+                return std::nullopt;
+            for (const NewPage &page : it.value())
+                add(page, year != years->end() ? year->pages : QList<Page>());
         }
+        std::stable_sort(oldest.begin(), oldest.end(), olderFirst);
+        const QStringList lexiconNames = lexiconPageNames(oldest, count);
+        if (lexiconNames != lexicon->pages ||
+            std::any_of(lexiconNames.begin(), lexiconNames.end(),
+                        [&](const QString &name) { return writtenPages.contains(name); }))
+            return WriteSearchFiles(m);
     }
-    std::stable_sort(oldest.begin(), oldest.end(), olderFirst);
-    const QStringList lexiconNames = lexiconPageNames(oldest, count);
-    if (lexiconNames != lexicon->pages || std::any_of(lexiconNames.begin(), lexiconNames.end(),
-                                                      [&](const QString &name) { return writtenPages.contains(name); }))
-        return WriteSearchFiles(m);
 
-    struct MonthChange {
-        qsizetype month;
+    struct YearChange {
+        qsizetype year;
         QMap<QString, Postings> keyed;
         QList<NewPage> pages;
     };
-    QList<MonthChange> changes;
-    for (auto it = byMonth.begin(); it != byMonth.end(); ++it) {
-        auto found = std::find_if(months->begin(), months->end(), [&](const Segment &x) { return x.name == it.key(); });
-        if (found == months->end())
-            found = months->insert(std::upper_bound(months->begin(), months->end(), it.key(),
-                                                    [](const QString &key, const Segment &x) { return key < x.name; }),
-                                   Segment{it.key(), {}, {}, {}});
-        Segment &month = *found;
-        if (!readPages(month, m.THIds))
+    QList<YearChange> changes;
+    for (auto it = byYear.begin(); it != byYear.end(); ++it) {
+        auto found = std::find_if(years->begin(), years->end(), [&](const Segment &x) { return x.name == it.key(); });
+        if (found == years->end())
+            found = years->insert(std::upper_bound(years->begin(), years->end(), it.key(),
+                                                   [](const QString &key, const Segment &x) { return key < x.name; }),
+                                  Segment{it.key(), {}, {}, {}});
+        Segment &year = *found;
+        if (!readPages(year, m.THIds))
             return std::nullopt;
-        const QList<Page> oldPages = month.pages;
+        const QList<Page> oldPages = year.pages;
         QSet<QString> writtenNames;
         for (const NewPage &page : it.value())
             writtenNames.insert(page.page.fileName);
         for (const NewPage &page : it.value()) {
-            if (std::none_of(month.pages.begin(), month.pages.end(),
+            if (std::none_of(year.pages.begin(), year.pages.end(),
                              [&](const Page &x) { return x.fileName == page.page.fileName; }))
-                month.pages.append(page.page);
+                year.pages.append(page.page);
         }
-        std::stable_sort(month.pages.begin(), month.pages.end(), olderFirst);
+        std::stable_sort(year.pages.begin(), year.pages.end(), olderFirst);
         QHash<QString, int> newNumber;
-        for (int i = 0; i < month.pages.size(); ++i)
-            newNumber.insert(month.pages.at(i).fileName, i);
-
-        // Old pages keep their numbers when the new ones come after them all; only then
-        // may the word files these pages do not touch stay unread.
-        bool onlyAdded = true;
+        for (int i = 0; i < year.pages.size(); ++i)
+            newNumber.insert(year.pages.at(i).fileName, i);
         QList<int> renumbered; // old number -> new, -1 for a page written anew
-        for (int i = 0; i < oldPages.size(); ++i) {
-            const QString &name = oldPages.at(i).fileName;
-            renumbered.append(writtenNames.contains(name) ? -1 : newNumber.value(name));
-            onlyAdded = onlyAdded && renumbered.last() == i;
-        }
-        Postings added;
-        for (const NewPage &page : it.value())
-            for (const QString &word : pageWords(page.lines))
-                added[word].append(newNumber.value(page.page.fileName));
-        QSet<QString> touched;
-        for (auto word = added.begin(); word != added.end(); ++word)
-            touched.insert(keyOf(word.key(), month.name));
-        // A year's keys depend on all its words, so all its files are read.
-        const bool year = month.name.size() == 4;
-        if (!onlyAdded || year)
-            touched.unite(QSet<QString>(month.keys.begin(), month.keys.end()));
+        for (const Page &page : oldPages)
+            renumbered.append(writtenNames.contains(page.fileName) ? -1 : newNumber.value(page.fileName));
 
-        MonthChange change{found - months->begin(), {}, it.value()};
-        for (const QString &key : std::as_const(touched)) {
-            Postings &postings = change.keyed[key];
-            if (!month.keys.contains(key))
-                continue;
-            const std::optional<QByteArray> data = readPayload(wordFilePath(month.name, key));
+        // A year's keys depend on all its words, so all its files are read.
+        YearChange change{found - years->begin(), {}, it.value()};
+        Postings all;
+        for (const QString &key : std::as_const(year.keys)) {
+            const std::optional<QByteArray> data = readPayload(wordFilePath(year.name, key));
             const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
             if (!present)
                 return std::nullopt;
             for (auto word = present->begin(); word != present->end(); ++word) {
-                QList<int> pages;
+                QList<int> &pages = all[word.key()];
                 for (const int old : word.value()) {
                     if (old < 0 || old >= renumbered.size())
                         return std::nullopt;
                     if (renumbered.at(old) >= 0)
                         pages.append(renumbered.at(old));
                 }
-                if (!pages.isEmpty())
-                    postings.insert(word.key(), pages);
             }
         }
-        for (auto word = added.begin(); word != added.end(); ++word) {
-            QList<int> &pages = change.keyed[keyOf(word.key(), month.name)][word.key()];
-            pages.append(word.value());
-            std::sort(pages.begin(), pages.end());
+        for (const NewPage &page : it.value())
+            for (const QString &word : page.data.words)
+                all[word].append(newNumber.value(page.page.fileName));
+        for (auto word = all.begin(); word != all.end();) {
+            std::sort(word->begin(), word->end());
+            word = word->isEmpty() ? all.erase(word) : std::next(word);
         }
-        if (year) {
-            Postings all; // a word's pages may stand under two keys: its old one and the new page's
-            for (auto key = change.keyed.begin(); key != change.keyed.end(); ++key)
-                for (auto word = key.value().begin(); word != key.value().end(); ++word)
-                    all[word.key()].append(word.value());
-            for (QList<int> &pages : all)
-                std::sort(pages.begin(), pages.end());
-            QMap<QString, Postings> keyed = byKey(all, month.name);
-            for (const QString &key : std::as_const(month.keys))
-                if (!keyed.contains(key))
-                    keyed.insert(key, {}); // its file goes
-            change.keyed = keyed;
-        }
+        change.keyed = byKey(all);
+        for (const QString &key : std::as_const(year.keys))
+            if (!change.keyed.contains(key))
+                change.keyed.insert(key, {}); // its file goes
         changes.append(change);
     }
+    std::optional<Newest> updated = newest;
+    if (!inNewest.isEmpty() && !(updated = withPages(*newest, inNewest)))
+        return std::nullopt;
 
     Writer writer;
     writer.putPageAndScript();
-    for (MonthChange &change : changes) {
-        Segment &month = (*months)[change.month];
+    for (YearChange &change : changes) {
+        Segment &year = (*years)[change.year];
         for (const NewPage &page : std::as_const(change.pages))
-            writer.putText(page.page, page.lines, *lexicon);
+            writer.putText(page.page, page.data, *lexicon);
         for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
             if (it.value().isEmpty()) {
-                writer.remove(wordFilePath(month.name, it.key()));
-                month.keys.removeAll(it.key());
+                writer.remove(wordFilePath(year.name, it.key()));
+                year.keys.removeAll(it.key());
                 continue;
             }
-            writer.putWords(month.name, it.key(), it.value());
-            if (!month.keys.contains(it.key()))
-                month.keys.append(it.key());
+            writer.putWords(year.name, it.key(), it.value());
+            if (!year.keys.contains(it.key()))
+                year.keys.append(it.key());
         }
-        month.keys.sort();
+        year.keys.sort();
     }
-    writer.putList(*months);
+    if (!changes.isEmpty()) {
+        writer.putList(*years);
+        updated->older = pageCount(*years);
+    }
+    for (const NewPage &page : std::as_const(inNewest))
+        writer.putNewestText(page.page, page.data);
+    writer.putNewest(*updated);
     return writer.outcome;
 }
 

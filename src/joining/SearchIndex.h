@@ -2,14 +2,18 @@
 // The archive search beside the index page: search.html and the folder search/ in the
 // data directory, made wherever index.html is written or updated.
 //
-// search/ holds, for each month of chat days, one file per first letter of the words
-// of that month's pages (the words, each with the pages that hold it), and one file per
-// page with its body lines' texts; search/pages.js lists the months, their pages and
-// their word files. A query loads the list, its words' files and the texts of the pages
-// that may hold it (in Windows-1250, other characters escaped, stored as tokens: the
-// frequent ones as numbers into search/lexicon.js, which the oldest pages make). Every file is a script that hands its
-// data, raw-deflated and in base64, to the page's script, so the search works from the disk, where a page may read no
-// file, as over http; file names and contents are ASCII.
+// The pages fall in segments: the month of the newest page, where each day's run adds
+// its page, and each year before it. search/pages.js lists the years, their pages and
+// their word files (a year's words by their first two letters, each with the pages
+// that hold it); search/newest.js holds the newest month's pages and words, not
+// compressed, so that a day's run reads and writes it in one pass; every page has a
+// file with its body lines' texts in its month's folder (in Windows-1250, other
+// characters escaped; in the years stored as tokens, the frequent ones numbers into
+// search/lexicon.js, which the oldest pages make). A query loads the lists, its words'
+// files and the texts of the pages that may hold it. Every file is a script that hands
+// its data to the page's script, raw-deflated and in base64 but for newest.js, so the
+// search works from the disk, where a page may read no file, as over http; file names
+// and contents are ASCII.
 //
 // The pages are those of the index (the header ids of m.THIds); a page that cannot be
 // read is left out, as the index reports it. Every writer throws FileFailure when a
@@ -41,19 +45,18 @@ struct SearchOutcome {
 SearchOutcome WriteSearchFiles(const Module1 &m);
 
 // After a run of stage B to C that wrote the pages named in written: only those pages
-// are read, and only the files they touch (the words' files of their months, their
-// texts, the list) are written; everything else stays as it is. Returns nullopt,
+// are read, and only the files they touch (their texts, newest.js, and for a page of
+// an earlier year that year's word files and the list) are written; everything else
+// stays as it is. A page of a month after the newest one writes everything anew. Returns nullopt,
 // having written nothing, when the present search files cannot be read.
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written);
 
 // The name a word, a month or a page has in search/: ASCII letters, digits, "." and
 // "-" stay, every other UTF-16 unit is "_" and four lower-case hexadecimal digits.
 QString SearchFileStem(QStringView text);
-// The word files are named by this many UTF-16 units of the folded word.
-constexpr qsizetype kSearchKeyLength = 1;
 
 // The byte forms used in search/, for the tests' reader: raw deflate and back.
-QByteArray DeflateRaw(const QByteArray &bytes);
+QByteArray DeflateRaw(const QByteArray &bytes, int level = -1 /* zlib's default */);
 std::optional<QByteArray> InflateRaw(QByteArrayView bytes);
 
 } // namespace joining

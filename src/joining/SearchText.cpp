@@ -6,6 +6,10 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <QSet>
+
+#include <array>
+
 namespace joining {
 
 namespace {
@@ -33,10 +37,14 @@ QByteArray withoutTags(QByteArrayView line)
     return text;
 }
 
+char32_t validCodePoint(char32_t c)
+{
+    return (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? 0xFFFD : c;
+}
+
 void appendCodePoint(QString &out, char32_t c)
 {
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = 0xFFFD;
+    c = validCodePoint(c);
     if (QChar::requiresSurrogates(c)) {
         out += QChar(QChar::highSurrogate(c));
         out += QChar(QChar::lowSurrogate(c));
@@ -46,33 +54,39 @@ void appendCodePoint(QString &out, char32_t c)
 }
 
 // The character a reference starting at text[at] ("&") stands for, and its length;
-// 0 when it is none.
-qsizetype decodeReference(QStringView text, qsizetype at, QString &out)
+// 0 when it is none. The text is a line's bytes with the tags removed: a reference
+// is ASCII, so its bytes are its characters.
+qsizetype decodeReference(QByteArrayView text, qsizetype at, char32_t &c)
 {
-    const qsizetype semicolon = text.indexOf(QLatin1Char(';'), at + 1);
+    const qsizetype semicolon = text.indexOf(';', at + 1);
     if (semicolon < 0 || semicolon - at > 40 || semicolon == at + 1)
         return 0;
-    const QStringView body = text.sliced(at + 1, semicolon - at - 1);
-    if (body.startsWith(QLatin1Char('#'))) {
-        const bool hex = body.size() > 1 && (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'));
-        const QStringView digits = body.sliced(hex ? 2 : 1);
+    const QByteArrayView body = text.sliced(at + 1, semicolon - at - 1);
+    if (body.startsWith('#')) {
+        const bool hex = body.size() > 1 && (body.at(1) == 'x' || body.at(1) == 'X');
+        const QByteArrayView digits = body.sliced(hex ? 2 : 1);
         if (digits.isEmpty() || digits.size() > 8)
             return 0;
-        bool ok = false;
-        const uint value = digits.toUInt(&ok, hex ? 16 : 10);
-        if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-            return 0;
-        appendCodePoint(out, value);
+        uint value = 0;
+        for (const char d : digits) {
+            const int digit = (d >= '0' && d <= '9')           ? d - '0'
+                              : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                              : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                              : -1;
+            if (digit < 0)
+                return 0; // not even a blank, as browsers read it
+            value = value * (hex ? 16 : 10) + uint(digit);
+        }
+        c = validCodePoint(value);
         return semicolon - at + 1;
     }
-    const QByteArray name = body.toLatin1();
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+    for (const char b : body)
+        if (!((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')))
             return 0;
-    const htmlEntityDesc *entity = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.constData()));
+    const htmlEntityDesc *entity = htmlEntityLookup(reinterpret_cast<const xmlChar *>(body.toByteArray().constData()));
     if (!entity)
         return 0;
-    appendCodePoint(out, entity->value);
+    c = validCodePoint(entity->value);
     return semicolon - at + 1;
 }
 
@@ -102,17 +116,19 @@ bool isWordCharacter(char32_t c)
 
 QString SearchLineText(QByteArrayView line)
 {
-    const QString raw = cp1250::toUnicode(withoutTags(line));
+    const QByteArray raw = withoutTags(line);
     QString text;
     text.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) == QLatin1Char('&')) {
-            if (const qsizetype length = decodeReference(raw, i, text)) {
+        char32_t c = 0;
+        if (raw.at(i) == '&') {
+            if (const qsizetype length = decodeReference(raw, i, c)) {
+                appendCodePoint(text, c);
                 i += length - 1;
                 continue;
             }
         }
-        text += raw.at(i);
+        text += cp1250::toUnicode(static_cast<unsigned char>(raw.at(i)));
     }
     return text;
 }
@@ -157,21 +173,130 @@ QStringList SearchWords(QStringView text)
     return words;
 }
 
-QList<SearchLine> ReadSearchLines(const QString &path)
+namespace {
+
+// A character of a line in the page's texts.
+void appendTextCharacter(QByteArray &texts, char32_t c)
+{
+    const int byte = c < 0x20 ? -1 : c < 0x80 ? int(c) : cp1250::fromUnicode(c);
+    if (byte >= 0) {
+        texts += char(byte);
+    } else {
+        texts += '\x02';
+        texts += QByteArray::number(uint(c));
+        texts += ';';
+    }
+}
+
+// What a byte of a page is to the search: the letter or digit it is as a folded word
+// character, or 0.
+const std::array<char16_t, 256> &foldedBytes()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> folded{};
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = cp1250::toUnicode(static_cast<unsigned char>(b)).unicode();
+            if (c < 0x80)
+                folded[b] = ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? char16_t(c)
+                            : (c >= 'A' && c <= 'Z')                           ? char16_t(c + ('a' - 'A'))
+                                                                               : 0;
+            else if (isWordCharacter(c))
+                folded[b] = char16_t(foldCodePoint(c)); // stays in the BMP
+        }
+        return folded;
+    }();
+    return table;
+}
+
+// A page's words, each once, in the order of their first appearance.
+class PageWords {
+public:
+    explicit PageWords(QStringList &words) : words(words) {}
+    void add(char16_t folded) { word += QChar(folded); }
+    void add(char32_t c)
+    {
+        if (c < 0x80) {
+            const char16_t folded = foldedBytes()[c];
+            if (folded)
+                add(folded);
+            else
+                flush();
+        } else if (isWordCharacter(c)) {
+            appendCodePoint(word, foldCodePoint(c));
+        } else {
+            flush();
+        }
+    }
+    void flush()
+    {
+        if (word.isEmpty())
+            return;
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.append(word);
+        }
+        word.resize(0);
+    }
+
+private:
+    QStringList &words;
+    QSet<QString> seen;
+    QString word;
+};
+
+// An utterance line in one pass over its bytes: the same text and words as
+// SearchLineText and SearchWords give, without making the line a QString.
+void readUtteranceLine(QByteArrayView line, SearchPage &page, PageWords &words)
+{
+    const std::array<char16_t, 256> &folded = foldedBytes();
+    const QByteArray raw = withoutTags(line);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw.at(i));
+        char32_t c = 0;
+        if (b == '&') {
+            if (const qsizetype length = decodeReference(raw, i, c)) {
+                appendTextCharacter(page.texts, c);
+                words.add(c);
+                i += length - 1;
+                continue;
+            }
+        }
+        // A byte stands for itself in the texts: Windows-1250 holds every byte's
+        // character as that byte.
+        if (b < 0x20)
+            appendTextCharacter(page.texts, b);
+        else
+            page.texts += char(b);
+        if (folded[b])
+            words.add(folded[b]);
+        else
+            words.flush();
+    }
+    words.flush();
+}
+
+} // namespace
+
+SearchPage ReadSearchPage(const QString &path)
 {
     const QByteArray text = textfile::readAll(path);
     const QList<QByteArrayView> lines = textfile::splitLineViews(text);
     const PageBody body = FindPageBody(lines);
-    QList<SearchLine> found;
-    found.reserve(body.end - body.first);
+    SearchPage page;
+    page.texts.reserve(text.size());
+    PageWords words(page.words);
     QByteArray day, time;
     for (qsizetype i = body.first; i < body.end; ++i) {
-        if (ReadDateTimeLine(lines.at(i), day, time))
-            found.append({SearchLineText(lines.at(i)).simplified(), true});
-        else
-            found.append({SearchLineText(lines.at(i)), false});
+        if (ReadDateTimeLine(lines.at(i), day, time)) {
+            page.texts += '\x01';
+            for (const char32_t c : SearchLineText(lines.at(i)).simplified().toUcs4())
+                appendTextCharacter(page.texts, c);
+        } else {
+            readUtteranceLine(lines.at(i), page, words);
+        }
+        page.texts += '\n';
     }
-    return found;
+    return page;
 }
 
 } // namespace joining

@@ -27,13 +27,18 @@ QString FoldForSearch(QStringView text);
 // "_") separating them; each word once, in the order of first appearance.
 QStringList SearchWords(QStringView text);
 
-struct SearchLine {
-    QString text;
-    bool dateLine = false; // a date and time line: context for links, never a hit
+// A page as the search stores it.
+struct SearchPage {
+    // Its body lines (FindPageBody), one to a line ending in a line feed, in
+    // Windows-1250: a date and time line begins with byte 1, and a character that
+    // Windows-1250 lacks, or a control character, is byte 2, its number in decimal and
+    // ";". Every other line is an utterance line.
+    QByteArray texts;
+    // The words of its utterance lines, each once, in the order of their first appearance.
+    QStringList words;
 };
 
-// The body lines of the page at path (FindPageBody), in page order: every line that is
-// no date and time line is an utterance line. Throws FileFailure.
-QList<SearchLine> ReadSearchLines(const QString &path);
+// The page at path. Throws FileFailure.
+SearchPage ReadSearchPage(const QString &path);
 
 } // namespace joining

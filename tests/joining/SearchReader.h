@@ -1,8 +1,9 @@
 #pragma once
 // A reader of the search files for the tests, written from their description alone:
-// it answers a query the way the search page does (the segments' word files of the
-// query's first letters, the pages that hold every word, their texts scanned line by
-// line) and gives the hits as "page: text" in the page's order.
+// it answers a query the way the search page does (the newest month's words, then the
+// years' word files of the query's first letters, the pages that hold every word,
+// their texts scanned line by line) and gives the hits as "page: text" in the page's
+// order.
 #include "common/Cp1250.h"
 #include "joining/SearchIndex.h"
 #include "joining/SearchText.h"
@@ -22,18 +23,50 @@
 struct SearchReader {
     QString dataDir;
 
-    static QByteArray payload(const QString &path)
+    static QByteArray payload(const QString &path, QString *function = nullptr)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const QByteArray script = file.readAll();
         static const QRegularExpression call(
-            QStringLiteral(R"re(^zorvikSearch\.\w+\((?:"[^"]*",)*"([A-Za-z0-9+/=]*)"\);\n$)re"));
+            QStringLiteral(R"re(^zorvikSearch\.(\w+)\((?:"[^"]*",)*"([A-Za-z0-9+/=]*)"\);\n$)re"));
         const QRegularExpressionMatch match = call.match(QString::fromLatin1(script));
         if (!match.hasMatch())
             return {};
-        return joining::InflateRaw(QByteArray::fromBase64(match.captured(1).toLatin1())).value_or(QByteArray());
+        if (function)
+            *function = match.captured(1);
+        return joining::InflateRaw(QByteArray::fromBase64(match.captured(2).toLatin1())).value_or(QByteArray());
+    }
+
+    // search/newest.js: its header (month, pages before it, its pages) and its words
+    // with their pages.
+    struct Newest {
+        QJsonArray header;
+        QMap<QString, QSet<int>> pagesOfWord;
+    };
+    Newest newest() const
+    {
+        QFile file(path(QStringLiteral("search/newest.js")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString script = QString::fromLatin1(file.readAll());
+        static const QRegularExpression call(QStringLiteral(R"re(^zorvikSearch\.newest\((\[.*\]),"([^"]*)"\);\n$)re"));
+        const QRegularExpressionMatch match = call.match(script);
+        if (!match.hasMatch())
+            return {};
+        Newest newest{QJsonDocument::fromJson(match.captured(1).toLatin1()).array(), {}};
+        // The words' letters other than ASCII ones are written \uXXXX.
+        QString words = match.captured(2);
+        static const QRegularExpression escape(QStringLiteral(R"(\\u([0-9a-f]{4}))"));
+        for (QRegularExpressionMatch m = escape.match(words); m.hasMatch(); m = escape.match(words, m.capturedStart() + 1))
+            words.replace(m.capturedStart(), m.capturedLength(), QChar(char16_t(m.captured(1).toUInt(nullptr, 16))));
+        for (const QString &entry : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+            for (const QString &number : entry.mid(colon + 1).split(QLatin1Char(',')))
+                newest.pagesOfWord[entry.left(colon)].insert(number.toInt());
+        }
+        return newest;
     }
 
     QString path(const QString &relative) const { return QDir(dataDir).filePath(relative); }
@@ -41,8 +74,10 @@ struct SearchReader {
     // A text file's tokens back to bytes: a number into the lexicon (one byte below 192,
     // else two), or byte 0 or 1 and the token's own bytes up to a zero byte; a blank
     // between two runs of word bytes (ASCII letters, digits, bytes from 0x80).
-    QByteArray text(const QByteArray &tokens) const
+    QByteArray text(const QByteArray &tokens, const QString &function) const
     {
+        if (function == QLatin1String("plain")) // the newest month's
+            return tokens;
         const QByteArray lexiconData = payload(path(QStringLiteral("search/lexicon.js")));
         QList<QByteArray> lexicon = lexiconData.mid(lexiconData.indexOf('\n') + 1).split('\0');
         lexicon.removeLast();
@@ -75,22 +110,30 @@ struct SearchReader {
     {
         const QStringList query = joining::SearchWords(queryText);
         QStringList found;
-        const QJsonArray months = QJsonDocument::fromJson(payload(path(QStringLiteral("search/pages.js")))).array();
-        for (const QJsonValue &entry : months) {
+        // The segments newest first: the newest month, then the years.
+        struct Segment {
+            QJsonArray pages;
+            QMap<QString, QSet<int>> pagesOfWord; // of the query's keys
+        };
+        QList<Segment> segments;
+        const Newest newest = this->newest();
+        if (!newest.header.at(0).toString().isEmpty())
+            segments.append({newest.header.at(2).toArray(), newest.pagesOfWord});
+        const QJsonArray years = QJsonDocument::fromJson(payload(path(QStringLiteral("search/pages.js")))).array();
+        for (const QJsonValue &entry : years) {
             const QJsonArray fields = entry.toArray();
-            const QString month = fields.at(0).toString();
-            const QJsonArray pages = fields.at(1).toArray();
-            QMap<QString, QSet<int>> pagesOfWord; // the month's words of the query's keys
+            const QString year = fields.at(0).toString();
+            Segment segment{fields.at(1).toArray(), {}};
             for (const QJsonValue &key : fields.at(2).toArray()) {
                 if (std::none_of(query.begin(), query.end(), [&](const QString &q) {
                         return q.startsWith(key.toString()) || key.toString().startsWith(q);
                     }))
                     continue;
                 const QByteArray words = payload(
-                    path(QStringLiteral("search/%1/%2.js").arg(month, joining::SearchFileStem(key.toString()))));
+                    path(QStringLiteral("search/%1/%2.js").arg(year, joining::SearchFileStem(key.toString()))));
                 for (qsizetype at = 0; at < words.size();) {
                     const qsizetype end = words.indexOf('\0', at);
-                    QSet<int> &set = pagesOfWord[QString::fromUtf8(words.mid(at, end - at))];
+                    QSet<int> &set = segment.pagesOfWord[QString::fromUtf8(words.mid(at, end - at))];
                     at = end + 1;
                     const auto number = [&] {
                         quint32 value = 0;
@@ -106,10 +149,13 @@ struct SearchReader {
                         set.insert(int(page += number()));
                 }
             }
+            segments.append(segment);
+        }
+        for (const Segment &segment : std::as_const(segments)) {
             QSet<int> candidates;
             for (qsizetype i = 0; i < query.size(); ++i) {
                 QSet<int> withWord;
-                for (auto it = pagesOfWord.begin(); it != pagesOfWord.end(); ++it)
+                for (auto it = segment.pagesOfWord.begin(); it != segment.pagesOfWord.end(); ++it)
                     if (it.key().startsWith(query.at(i)))
                         withWord.unite(it.value());
                 candidates = i == 0 ? withWord : candidates.intersect(withWord);
@@ -117,11 +163,14 @@ struct SearchReader {
             QList<int> newestFirst(candidates.begin(), candidates.end());
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
-                const QString name = pages.at(page).toArray().at(0).toString();
-                const QString dayMonth = pages.at(page).toArray().at(1).toString().left(7); // where its text lies
+                const QString name = segment.pages.at(page).toArray().at(0).toString();
+                const QString dayMonth = segment.pages.at(page).toArray().at(1).toString().left(7); // where its text lies
                 // Windows-1250, a character it lacks as byte 2, its number and ";".
-                QString text = cp1250::toUnicode(this->text(payload(path(
-                    QStringLiteral("search/%1/p-%2.js").arg(dayMonth, joining::SearchFileStem(name.chopped(5)))))));
+                QString function;
+                const QByteArray stored = payload(
+                    path(QStringLiteral("search/%1/p-%2.js").arg(dayMonth, joining::SearchFileStem(name.chopped(5)))),
+                    &function);
+                QString text = cp1250::toUnicode(this->text(stored, function));
                 static const QRegularExpression escape(QStringLiteral("\x02(\\d+);"));
                 for (QRegularExpressionMatch m = escape.match(text); m.hasMatch(); m = escape.match(text)) {
                     const char32_t c = m.captured(1).toUInt();

@@ -108,8 +108,8 @@ private Q_SLOTS:
                                                                                           "esk\xfd<br>"}));
         joining::WriteSearchFiles(f.m);
         const QMap<QString, QByteArray> files = reader().files();
-        QVERIFY(files.contains(QStringLiteral("search/2005-03/_010d.js"))); // "č", in the newest month
-        QVERIFY(files.contains(QStringLiteral("search/2005/za.js")));       // "zażółć", in a year
+        QVERIFY(files.value(QStringLiteral("search/newest.js")).contains("\\u010desk\\u00fd:0")); // "český"
+        QVERIFY(files.contains(QStringLiteral("search/2005/za.js"))); // "zażółć", in a year
         QVERIFY(files.size() > 5);
         for (auto it = files.begin(); it != files.end(); ++it) {
             for (const QChar c : it.key())
@@ -124,10 +124,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::addColumn<QStringList>("untouched"); // folders of search/ the update leaves alone
-        // The month that was the newest joins its year's word files.
+        // The month that was the newest joins its year's word files, its texts stored as
+        // tokens from then on.
         QTest::newRow("page of a new month")
-            << QList<QByteArray>{"czat-2005-03-01.html"}
-            << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005-02/p-")};
+            << QList<QByteArray>{"czat-2005-03-01.html"} << QStringList{QStringLiteral("search/2005-01/")};
         QTest::newRow("page at the end of its month")
             << QList<QByteArray>{"czat-2005-02-20.html"}
             << QStringList{QStringLiteral("search/2005-01/"), QStringLiteral("search/2005/")};
@@ -177,6 +177,7 @@ private Q_SLOTS:
     void wholeRewriteRemovesFilesOfPagesGone()
     {
         writePages();
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ola:</b> marzec<br>"}));
         joining::WriteSearchFiles(f.m);
         QVERIFY(QFile::exists(QStringLiteral("search/2005-02/p-czat-2005-02-10.js")));
         QVERIFY(QFile::remove(QStringLiteral("czat-2005-02-10.html")));
@@ -300,6 +301,64 @@ private Q_SLOTS:
         QVERIFY(updated == reader().files());
     }
 
+    // Once the years hold the pages the lexicon is made from, a run that writes pages of
+    // the newest month reads and writes only newest.js and those pages' texts.
+    void newestMonthOfALargeArchive_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::newRow("page at the end") << QList<QByteArray>{"czat-2005-01-20.html"};
+        QTest::newRow("page written anew") << QList<QByteArray>{"czat-2005-01-05.html"};
+        QTest::newRow("page before others") << QList<QByteArray>{"czat-2005-01-01.html"};
+        QTest::newRow("second page of a day") << QList<QByteArray>{"czat-2005-01-05_1.html"};
+        QTest::newRow("two pages") << QList<QByteArray>{"czat-2005-01-21.html", "czat-2005-01-03.html"};
+    }
+    void newestMonthOfALargeArchive()
+    {
+        QFETCH(QList<QByteArray>, names);
+        int wednesdays = 0;
+        for (int d = 0; d < 337; ++d) { // 2004-03-01 to 2005-01-31
+            const QDate date = QDate(2004, 3, 1).addDays(d);
+            if (date.year() == 2005 && date.day() % 5)
+                continue; // the newest month: the 5th, 10th, 15th
+            wednesdays += d % 7 == 3;
+            const QByteArray day = date.toString(Qt::ISODate).toLatin1();
+            textfile::replaceFile(QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
+                                  page(day, {"<b>ala:</b> dzie\xf1 " + day + (d % 2 ? " parzysty" : " nieparzysty") + "<br>",
+                                             "<b>ola:</b> &#346;roda &amp; czwartek " + QByteArray::number(d % 7) + "<br>"}));
+        }
+        joining::WriteSearchFiles(f.m);
+        const QMap<QString, QByteArray> before = reader().files();
+        QCOMPARE(reader().hits(QStringLiteral("sroda 3")).size(), wednesdays);
+
+        QStringList written, expected{QStringLiteral("search/newest.js")};
+        for (const QByteArray &name : names) {
+            textfile::replaceFile(QString::fromLatin1(name),
+                                  page(name.mid(5, 10), {"<b>nowy:</b> " + name + " zupe\xb3nie nowy<br>"}));
+            written.append(QString::fromLatin1(name));
+            expected.append(QStringLiteral("search/2005-01/p-") +
+                            joining::SearchFileStem(QString::fromLatin1(name.chopped(5))) + QStringLiteral(".js"));
+        }
+        const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, written);
+        QVERIFY(outcome);
+        QStringList changed = outcome->written + outcome->removed;
+        changed.sort();
+        expected.sort();
+        QCOMPARE(changed, expected);
+        const QMap<QString, QByteArray> updated = reader().files();
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!changed.contains(it.key()))
+                QCOMPARE(updated.value(it.key()), it.value());
+        QCOMPARE(reader().hits(QStringLiteral("zupelnie")).size(), names.size());
+        QVERIFY(reader().hits(QStringLiteral("zupelnie")).first().startsWith(QString::fromLatin1(
+            *std::max_element(names.begin(), names.end())))); // the newest page first
+
+        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+        joining::WriteSearchFiles(f.m);
+        QCOMPARE(updated.keys(), reader().files().keys());
+        for (auto it = updated.begin(); it != updated.end(); ++it)
+            QVERIFY2(reader().files().value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
     void updateWithoutFilesIsRefused()
     {
         writePages();
@@ -309,6 +368,17 @@ private Q_SLOTS:
         QVERIFY(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-01-03_1.html")}));
         QCOMPARE(textfile::readAll(QStringLiteral("search/2005/an.js")),
                  QByteArray("zorvikSearch.words(\"2005\",\"an\",\"AAAA\");\n"));
+
+        // The newest month's words naming a page it does not have, or out of order.
+        for (const QByteArray &damaged :
+             {QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-02-10.html\",\"2005-02-10\"]]],\"a:1\");\n"),
+              QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-02-10.html\",\"2005-02-10\"]]],\"b:0 a:0\");\n"),
+              QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-01-10.html\",\"2005-01-10\"]]],\"a:0\");\n"),
+              QByteArray("zorvikSearch.newest([\"2005-02\",2,[]],\"a:0\");")}) {
+            textfile::replaceFile(QStringLiteral("search/newest.js"), damaged);
+            QVERIFY2(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}), damaged.constData());
+            QCOMPARE(textfile::readAll(QStringLiteral("search/newest.js")), damaged);
+        }
     }
 
     // The index's writers bring the search along; the update after a run falls back on
@@ -369,7 +439,28 @@ private Q_SLOTS:
             << QStringLiteral("Český Über") << QStringList{QStringLiteral("český"), QStringLiteral("über")};
         QTest::newRow("line feed inside a line")
             << QByteArray("a\nb") << QStringLiteral("a b") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("numeric references")
+            << QByteArray("&#321;&#243;d&#x17A; &#X4E2D;&#20013;x &#128512;!") << QStringLiteral("Łódź 中中x \U0001F600!")
+            << QStringList{QStringLiteral("lodz"), QStringLiteral("中中x")};
+        QTest::newRow("reference through a tag")
+            << QByteArray("&#3<b>2</b>1;a") << QStringLiteral("Ła") << QStringList{QStringLiteral("la")};
+        QTest::newRow("references to no character")
+            << QByteArray("a&#xD800;b&#1114112;c&#00;d") << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd")
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        QTest::newRow("signs and blanks in a number")
+            << QByteArray("&#+65; &#-65; &#123456789; &#x 41;") << QStringLiteral("&#+65; &#-65; &#123456789; &#x 41;")
+            << QStringList{QStringLiteral("65"), QStringLiteral("123456789"), QStringLiteral("x"), QStringLiteral("41")};
+        QTest::newRow("control characters")
+            << QByteArray("a\x01"
+                          "b\x1f\x7f&#2;c")
+            << QStringLiteral("a\u0001b\u001f\u007f\u0002c")
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QTest::newRow("bytes Windows-1250 leaves undefined")
+            << QByteArray("x\x81\x83\x88\x90\x98y") << cp1250::toUnicode(QByteArray("x\x81\x83\x88\x90\x98y"))
+            << QStringList{QStringLiteral("x"), QStringLiteral("y")};
     }
+    // A line's text and words, and the same line as a page's only body line: the page's
+    // texts and words, read in one pass over its bytes, are the same.
     void lineText()
     {
         QFETCH(QByteArray, line);
@@ -377,6 +468,16 @@ private Q_SLOTS:
         QFETCH(QStringList, words);
         QCOMPARE(joining::SearchLineText(line), text);
         QCOMPARE(joining::SearchWords(joining::SearchLineText(line)), words);
+
+        textfile::replaceFile(QStringLiteral("czat-2005-01-03.html"), page("2005-01-03", {kDateLine, line, line}));
+        const joining::SearchPage read = joining::ReadSearchPage(QStringLiteral("czat-2005-01-03.html"));
+        QCOMPARE(read.words, words);
+        QByteArray stored; // Windows-1250, another character or a control character as 2, its number and ";"
+        for (const char32_t c : text.toUcs4()) {
+            const int byte = c < 0x20 ? -1 : cp1250::fromUnicode(c);
+            stored += byte >= 0 ? QByteArray(1, char(byte)) : "\x02" + QByteArray::number(uint(c)) + ';';
+        }
+        QCOMPARE(read.texts, "\x01== 2005-01-03 20:15:07 ==\n" + stored + '\n' + stored + "\n\x01== 2005-01-01 23:59:59 ==\n");
     }
 };
 
