@@ -9,6 +9,7 @@
 //   new), the yardstick for
 // - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
 //   to date with the page it wrote (files_written: the files that changed);
+// - BM_ReadDayPage: the reading of that page, a part of the update;
 // - BM_SearchQuery/rank: a one-word query in headless Chromium (driven by
 //   bench/search_query.py through tests/support/cdp.py), a word of the given frequency
 //   rank: the time is the page's own measure from the navigation to search.html?q=WORD,
@@ -245,7 +246,7 @@ QMap<QString, QByteArray> snapshot(const QString &month)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
-    QStringList paths{QStringLiteral("search/pages.js")};
+    QStringList paths{QStringLiteral("search/pages.js"), QStringLiteral("search/newest.js")};
     while (it.hasNext())
         paths.append(it.next());
     for (const QString &path : paths)
@@ -253,16 +254,21 @@ QMap<QString, QByteArray> snapshot(const QString &month)
     return files;
 }
 
-void restore(const QString &month, const QMap<QString, QByteArray> &files)
+// Brings back the files an update changed. A file it made is moved aside, not removed:
+// a day's run makes its text file in a folder where nothing was removed a moment ago,
+// and on ext4 a file made where thousands were just removed waits for a free inode.
+void restore(const QString &month, const QMap<QString, QByteArray> &files, const QDir &aside)
 {
+    static int moved = 0;
     QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
         if (!files.contains(path))
-            QFile::remove(path);
+            QFile::rename(path, aside.filePath(QString::number(++moved)));
     }
     for (auto file = files.begin(); file != files.end(); ++file)
-        textfile::replaceFile(file.key(), file.value());
+        if (textfile::readAll(file.key()) != file.value())
+            textfile::replaceFile(file.key(), file.value());
 }
 
 void BM_SearchUpdateDay(benchmark::State &state)
@@ -279,10 +285,12 @@ void BM_SearchUpdateDay(benchmark::State &state)
     joining::WriteSearchFiles(f.m);
     QFile::rename(hidden, dayPageName());
     const QMap<QString, QByteArray> before = snapshot(month);
+    QDir aside(f.dir.filePath(QStringLiteral("aside")));
+    aside.mkpath(QStringLiteral("."));
     qsizetype files = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        restore(month, before);
+        restore(month, before, aside);
         state.ResumeTiming();
         const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, {dayPageName()});
         if (!outcome)
@@ -291,6 +299,20 @@ void BM_SearchUpdateDay(benchmark::State &state)
             files = outcome->written.size() + outcome->removed.size();
     }
     state.counters["files_written"] = double(files);
+    aside.removeRecursively();
+}
+
+// The part of the update that reads the day's page.
+void BM_ReadDayPage(benchmark::State &state)
+{
+    folder();
+    if (!QFile::exists(dayPageName())) {
+        state.SkipWithError("run BM_StageBDay first");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(joining::ReadSearchPage(dayPageName()));
+    state.SetBytesProcessed(state.iterations() * QFileInfo(dayPageName()).size());
 }
 
 void BM_SearchQuery(benchmark::State &state)
@@ -332,6 +354,7 @@ BENCHMARK(BM_SearchWriteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SearchRewriteOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchUpdateDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDayPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchQuery)
     ->Arg(19000)
     ->Arg(12000)

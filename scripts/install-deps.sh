@@ -8,7 +8,7 @@ for group in "$@"; do
   case "$group" in
     # Building and running Zorvik.
     # dpkg-dev gives the hardening flags (dpkg-buildflags).
-    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev libcurl4-openssl-dev qtkeychain-qt6-dev zlib1g-dev libxml2-dev" ;;
+    build) PKGS="$PKGS cmake g++ make ninja-build pkg-config dpkg-dev qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev libgmime-3.0-dev libcurl4-openssl-dev qtkeychain-qt6-dev libdeflate-dev libxml2-dev" ;;
     # The tests: Qt's own translations (the dialogs' buttons follow the desktop's language).
     # The servers the network tests start on the loopback address (Dovecot for IMAP,
     # sshd with sftp-server, pyftpdlib for FTP and FTPS, openssl for their

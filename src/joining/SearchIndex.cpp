@@ -16,7 +16,7 @@
 #include <QMap>
 #include <QSet>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -234,12 +234,15 @@ QString textFilePath(const Page &page)
 // Text in ASCII for a JavaScript string literal, without its quotes.
 void appendJsText(QByteArray &out, QStringView text)
 {
+    static const char hex[] = "0123456789abcdef";
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>')
+        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>') {
             out += char(u);
-        else
-            out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+        } else {
+            const char escape[] = {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
+            out.append(escape, sizeof escape);
+        }
     }
 }
 
@@ -251,8 +254,11 @@ QByteArray jsString(QStringView text)
     return out + '"';
 }
 
+// libdeflate's levels: the years' files are compressed for size, once.
+constexpr int kYearLevel = 6;
+
 QByteArray scriptCall(const char *function, const QStringList &arguments, const QByteArray &payload,
-                      int level = Z_DEFAULT_COMPRESSION)
+                      int level = kYearLevel)
 {
     QByteArray call = "zorvikSearch.";
     call += function;
@@ -435,6 +441,10 @@ void appendDecimal(QByteArray &out, int value)
 std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<int> &renumbered,
                                            const std::vector<WordOfPage> &added)
 {
+    // Pages added after the others leave every number as it was.
+    bool same = true;
+    for (qsizetype i = 0; i < renumbered.size() && same; ++i)
+        same = renumbered.at(i) == i;
     QByteArray out;
     out.reserve(present.size() + qsizetype(added.size()) * 12);
     std::vector<int> pages;
@@ -502,6 +512,12 @@ std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<i
         }
         const size_t before = pages.size();
         takeAdded(word);
+        if (same && pages.size() == before) {
+            if (!out.isEmpty())
+                out += ' ';
+            out.append(entry.data(), qsizetype(entry.size()));
+            continue;
+        }
         if (pages.size() != before)
             std::sort(pages.begin(), pages.end());
         write(word);
@@ -557,7 +573,7 @@ void replaceDerivedFile(const QString &path, const QByteArray &bytes)
 }
 
 // The newest month's texts are compressed for speed, the years' for size.
-constexpr int kNewestTextLevel = Z_BEST_SPEED;
+constexpr int kNewestTextLevel = 1;
 
 class Writer {
 public:
@@ -871,43 +887,38 @@ QString SearchFileStem(QStringView text)
 
 QByteArray DeflateRaw(const QByteArray &bytes, int level)
 {
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2 failed");
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        qFatal("deflate failed");
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(level);
+    if (!compressor)
+        qFatal("libdeflate_alloc_compressor failed");
+    QByteArray out(qsizetype(libdeflate_deflate_compress_bound(compressor, size_t(bytes.size()))), Qt::Uninitialized);
+    const size_t size =
+        libdeflate_deflate_compress(compressor, bytes.constData(), size_t(bytes.size()), out.data(), size_t(out.size()));
+    libdeflate_free_compressor(compressor);
+    if (size == 0)
+        qFatal("libdeflate_deflate_compress failed");
+    out.truncate(qsizetype(size));
     return out;
 }
 
 std::optional<QByteArray> InflateRaw(QByteArrayView bytes)
 {
-    z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK)
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
         return std::nullopt;
+    // The whole output at once: a room four times the input, more while it is too small.
     QByteArray out;
-    char buffer[65536];
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    stream.avail_in = uInt(bytes.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        if (result == Z_BUF_ERROR && stream.avail_in == 0)
-            break;
+    libdeflate_result result = LIBDEFLATE_INSUFFICIENT_SPACE;
+    size_t size = 0;
+    for (qsizetype room = std::max<qsizetype>(bytes.size() * 4, 4096);
+         result == LIBDEFLATE_INSUFFICIENT_SPACE && room <= (qsizetype(1) << 30); room *= 2) {
+        out.resize(room);
+        result = libdeflate_deflate_decompress(decompressor, bytes.data(), size_t(bytes.size()), out.data(),
+                                               size_t(out.size()), &size);
     }
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END)
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS)
         return std::nullopt;
+    out.truncate(qsizetype(size));
     return out;
 }
 

@@ -56,7 +56,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
 QString SearchFileStem(QStringView text);
 
 // The byte forms used in search/, for the tests' reader: raw deflate and back.
-QByteArray DeflateRaw(const QByteArray &bytes, int level = -1 /* zlib's default */);
+QByteArray DeflateRaw(const QByteArray &bytes, int level = 6);
 std::optional<QByteArray> InflateRaw(QByteArrayView bytes);
 
 } // namespace joining

@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace joining {
 
@@ -19,21 +21,36 @@ bool startsTag(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
 }
 
+// The line without its tags into text, whose bytes it reuses.
+void stripTags(QByteArrayView line, QByteArray &text)
+{
+    text.resize(line.size());
+    char *out = text.data();
+    const char *at = line.data();
+    const char *const end = at + line.size();
+    while (at < end) {
+        const char *tag = static_cast<const char *>(std::memchr(at, '<', size_t(end - at)));
+        const char *const run = tag ? tag : end;
+        for (; at < run; ++at)
+            *out++ = (*at == '\n' || *at == '\t' || *at == '\r') ? ' ' : *at;
+        if (!tag)
+            break;
+        if (tag + 1 < end && startsTag(tag[1])) {
+            const char *close = static_cast<const char *>(std::memchr(tag + 1, '>', size_t(end - tag - 1)));
+            if (!close)
+                break;
+            at = close + 1;
+        } else {
+            *out++ = *at++;
+        }
+    }
+    text.truncate(out - text.constData());
+}
+
 QByteArray withoutTags(QByteArrayView line)
 {
     QByteArray text;
-    text.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '<' && i + 1 < line.size() && startsTag(line.at(i + 1))) {
-            const qsizetype end = line.indexOf('>', i + 1);
-            if (end < 0)
-                break;
-            i = end;
-            continue;
-        }
-        text += (c == '\n' || c == '\t' || c == '\r') ? ' ' : c;
-    }
+    stripTags(line, text);
     return text;
 }
 
@@ -211,8 +228,8 @@ const std::array<char16_t, 256> &foldedBytes()
 // A page's words, each once, in the order of their first appearance.
 class PageWords {
 public:
-    explicit PageWords(QStringList &words) : words(words) {}
-    void add(char16_t folded) { word += QChar(folded); }
+    explicit PageWords(QStringList &words) : words(words) { seen.reserve(4096); }
+    void add(char16_t folded) { word.push_back(folded); }
     void add(char32_t c)
     {
         if (c < 0x80) {
@@ -222,56 +239,69 @@ public:
             else
                 flush();
         } else if (isWordCharacter(c)) {
-            appendCodePoint(word, foldCodePoint(c));
+            c = foldCodePoint(validCodePoint(c));
+            if (QChar::requiresSurrogates(c)) {
+                word.push_back(QChar::highSurrogate(c));
+                word.push_back(QChar::lowSurrogate(c));
+            } else {
+                word.push_back(char16_t(c));
+            }
         } else {
             flush();
         }
     }
     void flush()
     {
-        if (word.isEmpty())
+        if (word.empty())
             return;
-        if (!seen.contains(word)) {
-            seen.insert(word);
-            words.append(word);
+        if (!seen.contains(QString::fromRawData(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size())))) {
+            const QString found(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size()));
+            seen.insert(found);
+            words.append(found);
         }
-        word.resize(0);
+        word.clear();
     }
 
 private:
     QStringList &words;
     QSet<QString> seen;
-    QString word;
+    std::vector<char16_t> word;
 };
 
 // An utterance line in one pass over its bytes: the same text and words as
 // SearchLineText and SearchWords give, without making the line a QString.
-void readUtteranceLine(QByteArrayView line, SearchPage &page, PageWords &words)
+void readUtteranceLine(QByteArrayView line, SearchPage &page, PageWords &words, QByteArray &raw)
 {
     const std::array<char16_t, 256> &folded = foldedBytes();
-    const QByteArray raw = withoutTags(line);
+    stripTags(line, raw);
+    const char *const bytes = raw.constData();
+    qsizetype run = 0; // the bytes from here on stand for themselves in the texts: Windows-1250
+                       // holds every byte's character as that byte
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        const auto b = static_cast<unsigned char>(raw.at(i));
-        char32_t c = 0;
-        if (b == '&') {
-            if (const qsizetype length = decodeReference(raw, i, c)) {
-                appendTextCharacter(page.texts, c);
-                words.add(c);
-                i += length - 1;
-                continue;
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '&' || b < 0x20) {
+            page.texts.append(bytes + run, i - run);
+            run = i + 1;
+            char32_t c = b;
+            if (b == '&') {
+                if (const qsizetype length = decodeReference(raw, i, c)) {
+                    appendTextCharacter(page.texts, c);
+                    words.add(c);
+                    i += length - 1;
+                    run = i + 1;
+                    continue;
+                }
             }
+            appendTextCharacter(page.texts, c);
+            words.flush();
+            continue;
         }
-        // A byte stands for itself in the texts: Windows-1250 holds every byte's
-        // character as that byte.
-        if (b < 0x20)
-            appendTextCharacter(page.texts, b);
-        else
-            page.texts += char(b);
         if (folded[b])
             words.add(folded[b]);
         else
             words.flush();
     }
+    page.texts.append(bytes + run, raw.size() - run);
     words.flush();
 }
 
@@ -285,14 +315,14 @@ SearchPage ReadSearchPage(const QString &path)
     SearchPage page;
     page.texts.reserve(text.size());
     PageWords words(page.words);
-    QByteArray day, time;
+    QByteArray day, time, raw;
     for (qsizetype i = body.first; i < body.end; ++i) {
         if (ReadDateTimeLine(lines.at(i), day, time)) {
             page.texts += '\x01';
             for (const char32_t c : SearchLineText(lines.at(i)).simplified().toUcs4())
                 appendTextCharacter(page.texts, c);
         } else {
-            readUtteranceLine(lines.at(i), page, words);
+            readUtteranceLine(lines.at(i), page, words, raw);
         }
         page.texts += '\n';
     }
