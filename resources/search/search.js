@@ -322,13 +322,18 @@ var zorvikSearch = (function () {
     return lists;
   }
 
-  // The pages of a year's words that begin with q, read from the files of its keys.
+  // The pages of a year's words that begin with q, read from the files of its keys: the
+  // keys that begin with q, and the longest key that q begins with (the words of a key
+  // filed by one letter more that are no longer than the key stay in its file).
   function yearPagesOf(segment, query) {
     var keys = {};
     query.forEach(function (q) {
+      var longest = null;
       segment.keys.forEach(function (key) {
-        if (key.startsWith(q) || q.startsWith(key)) keys[key] = true;
+        if (key.startsWith(q)) keys[key] = true;
+        else if (q.startsWith(key) && (longest === null || key.length > longest.length)) longest = key;
       });
+      if (longest !== null) keys[longest] = true;
     });
     return Promise.all(
       Object.keys(keys).map(function (key) {
@@ -436,12 +441,18 @@ var zorvikSearch = (function () {
     });
     return newest.then(function (segments) {
       // The segments' word files are read newest first, a few ahead of need, and their
-      // pages queued; the pages' texts likewise.
+      // pages queued; the pages' texts likewise. The first year's files and the first
+      // page's text are read alone: the browser reads one file sooner than several, and
+      // the first hits show the sooner.
       var segmentsAhead = 4, textsAhead = 4;
       var candidatesOf = [], texts = [], queue = [];
-      var nextSegment = 0, nextPage = 0;
+      var nextSegment = 0, nextPage = 0, yearsRead = 0;
       function segmentPages(i) {
-        if (!candidatesOf[i]) candidatesOf[i] = candidates(segments[i], query);
+        if (!candidatesOf[i])
+          candidatesOf[i] = candidates(segments[i], query).then(function (pages) {
+            if (segments[i].words === undefined) ++yearsRead;
+            return pages;
+          });
         return candidatesOf[i];
       }
       var yearsAdded = false;
@@ -456,7 +467,8 @@ var zorvikSearch = (function () {
             return queued(i);
           });
         }
-        for (var k = nextSegment; k < nextSegment + segmentsAhead && k < segments.length; ++k) segmentPages(k);
+        if (yearsRead > 0)
+          for (var k = nextSegment; k < nextSegment + segmentsAhead && k < segments.length; ++k) segmentPages(k);
         return segmentPages(nextSegment++).then(function (pages) {
           queue = queue.concat(pages);
           return queued(i);
@@ -475,7 +487,7 @@ var zorvikSearch = (function () {
         return queued(nextPage).then(function (any) {
           if (!any) return;
           var i = nextPage++;
-          for (var k = i + 1; k <= i + textsAhead && k < queue.length; ++k) textOf(k);
+          if (i > 0) for (var k = i + 1; k <= i + textsAhead && k < queue.length; ++k) textOf(k);
           return textOf(i).then(function (lines) {
             show(queue[i], lines, query);
             if (found) note(hitsText(found) + " so far\u2026");
