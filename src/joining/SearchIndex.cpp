@@ -403,25 +403,53 @@ std::optional<Newest> readNewest(const QStringList &ids)
     return newest;
 }
 
-// A word of a written page, as newest.js writes it, and the page's number.
-struct WordOfPage {
-    QByteArray word;
-    int page;
-    bool operator<(const WordOfPage &other) const
+// The words of written pages as newest.js writes them, each with its page's number,
+// kept one after another in one array.
+class AddedWords {
+public:
+    void add(const QStringList &pageWords, int page)
     {
-        return word != other.word ? word < other.word : page < other.page;
+        for (const QString &word : pageWords) {
+            const qsizetype at = text.size();
+            appendJsText(text, word);
+            words.push_back({prefix(text.constData() + at, text.size() - at), at, text.size() - at, page});
+        }
     }
-};
+    // By word, then by page; most words differ in their first eight bytes.
+    void sort()
+    {
+        std::sort(words.begin(), words.end(), [this](const Word &a, const Word &b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            const std::string_view x = view(a), y = view(b);
+            return x != y ? x < y : a.page < b.page;
+        });
+    }
+    size_t size() const { return words.size(); }
+    std::string_view word(size_t i) const { return view(words[i]); }
+    int page(size_t i) const { return words[i].page; }
 
-void addWords(std::vector<WordOfPage> &words, const QStringList &pageWords, int page)
-{
-    for (const QString &word : pageWords) {
-        QByteArray written;
-        written.reserve(word.size());
-        appendJsText(written, word);
-        words.push_back({written, page});
+private:
+    struct Word {
+        quint64 prefix; // the first eight bytes, the first the highest, zeros after a shorter word
+        qsizetype at;
+        qsizetype size;
+        int page;
+    };
+    static quint64 prefix(const char *bytes, qsizetype size)
+    {
+        quint64 value = 0;
+        for (qsizetype i = 0; i < 8; ++i)
+            value = (value << 8) | (i < size ? static_cast<unsigned char>(bytes[i]) : 0);
+        return value;
     }
-}
+    std::string_view view(const Word &word) const
+    {
+        return std::string_view(text.constData() + word.at, size_t(word.size));
+    }
+    QByteArray text;
+    std::vector<Word> words;
+};
 
 void appendDecimal(QByteArray &out, int value)
 {
@@ -439,14 +467,14 @@ void appendDecimal(QByteArray &out, int value)
 // that was there its new number, or -1 for one written anew, whose words come again in
 // added (sorted). Nothing when present is not as newestData writes it for oldPages pages.
 std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<int> &renumbered,
-                                           const std::vector<WordOfPage> &added)
+                                           const AddedWords &added)
 {
     // Pages added after the others leave every number as it was.
     bool same = true;
     for (qsizetype i = 0; i < renumbered.size() && same; ++i)
         same = renumbered.at(i) == i;
     QByteArray out;
-    out.reserve(present.size() + qsizetype(added.size()) * 12);
+    out.reserve(present.size() + qsizetype(added.size()) * 16);
     std::vector<int> pages;
     size_t next = 0; // in added
     const auto write = [&](std::string_view word) {
@@ -463,12 +491,12 @@ std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<i
         }
     };
     const auto takeAdded = [&](std::string_view word) {
-        for (; next < added.size() && std::string_view(added[next].word.constData(), size_t(added[next].word.size())) == word; ++next)
-            pages.push_back(added[next].page);
+        for (; next < added.size() && added.word(next) == word; ++next)
+            pages.push_back(added.page(next));
     };
     const auto writeAddedBefore = [&](std::string_view limit, bool all) {
         while (next < added.size()) {
-            const std::string_view word(added[next].word.constData(), size_t(added[next].word.size()));
+            const std::string_view word = added.word(next);
             if (!all && !(word < limit))
                 return;
             pages.clear();
@@ -829,10 +857,10 @@ std::optional<Newest> withPages(const Newest &present, const QList<NewPage> &wri
     QList<int> renumbered; // old number -> new, -1 for a page written anew
     for (const Page &page : present.pages)
         renumbered.append(writtenNames.contains(page.fileName) ? -1 : number.value(page.fileName));
-    std::vector<WordOfPage> added;
+    AddedWords added;
     for (const NewPage &page : written)
-        addWords(added, page.data.words, number.value(page.page.fileName));
-    std::sort(added.begin(), added.end());
+        added.add(page.data.words, number.value(page.page.fileName));
+    added.sort();
     std::optional<QByteArray> words = mergeNewestWords(present.words, renumbered, added);
     if (!words)
         return std::nullopt;

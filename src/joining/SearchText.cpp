@@ -6,7 +6,6 @@
 
 #include <libxml/HTMLparser.h>
 
-#include <QSet>
 
 #include <array>
 #include <cstring>
@@ -225,10 +224,12 @@ const std::array<char16_t, 256> &foldedBytes()
     return table;
 }
 
-// A page's words, each once, in the order of their first appearance.
+// A page's words, each once, in the order of their first appearance. A page holds some
+// thousands of words and ten times as many in all: the words seen are kept in a table
+// of their own, without a string made for each word read.
 class PageWords {
 public:
-    explicit PageWords(QStringList &words) : words(words) { seen.reserve(4096); }
+    explicit PageWords(QStringList &words) : words(words), slots(8192) { arena.reserve(65536); }
     void add(char16_t folded) { word.push_back(folded); }
     void add(char32_t c)
     {
@@ -254,18 +255,56 @@ public:
     {
         if (word.empty())
             return;
-        if (!seen.contains(QString::fromRawData(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size())))) {
-            const QString found(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size()));
-            seen.insert(found);
-            words.append(found);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(word.data(), word.size()) & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots[i];
+            if (slot.size == 0) {
+                slot = {arena.size(), word.size()};
+                arena.insert(arena.end(), word.begin(), word.end());
+                words.append(QString(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size())));
+                if (++used * 2 > slots.size())
+                    grow();
+                break;
+            }
+            if (slot.size == word.size() &&
+                std::memcmp(arena.data() + slot.at, word.data(), word.size() * sizeof(char16_t)) == 0)
+                break;
         }
         word.clear();
     }
 
 private:
+    struct Slot {
+        size_t at = 0;
+        size_t size = 0; // 0: free
+    };
+    static size_t hash(const char16_t *units, size_t size)
+    {
+        size_t h = 14695981039346656037ull; // FNV-1a
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ units[i]) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+    void grow()
+    {
+        std::vector<Slot> bigger(slots.size() * 2);
+        const size_t mask = bigger.size() - 1;
+        for (const Slot &slot : slots) {
+            if (slot.size == 0)
+                continue;
+            size_t i = hash(arena.data() + slot.at, slot.size) & mask;
+            while (bigger[i].size != 0)
+                i = (i + 1) & mask;
+            bigger[i] = slot;
+        }
+        slots.swap(bigger);
+    }
+
     QStringList &words;
-    QSet<QString> seen;
-    std::vector<char16_t> word;
+    std::vector<Slot> slots;
+    size_t used = 0;
+    std::vector<char16_t> arena; // the words seen, one after another
+    std::vector<char16_t> word;  // the word being read
 };
 
 // An utterance line in one pass over its bytes: the same text and words as
