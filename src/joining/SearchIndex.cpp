@@ -976,7 +976,7 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
 
         if (name == newestMonth) {
             if (presentNewest && presentNewest->month == newestMonth &&
-                textsUpToDate(presentNewest->pages, segmentPages)) {
+                textsUpToDate(presentNewest->pages, segmentPages) && withPages(*presentNewest, {})) {
                 newest.pages = presentNewest->pages;
                 newest.words = presentNewest->words;
                 writer.keep(newest);

@@ -378,6 +378,9 @@ private Q_SLOTS:
             textfile::replaceFile(QStringLiteral("search/newest.js"), damaged);
             QVERIFY2(!joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-10.html")}), damaged.constData());
             QCOMPARE(textfile::readAll(QStringLiteral("search/newest.js")), damaged);
+            // The whole rewrite, which the index's update falls back on, makes it anew.
+            joining::WriteSearchFiles(f.m);
+            QCOMPARE(reader().hits(QStringLiteral("world")), (QStringList{kEwaFebruary, kEwa}));
         }
     }
 
