@@ -30,11 +30,12 @@ QByteArray stored(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QByteArray page = "<html><body>\r\n<h1>czat</h1>\r\n"
-                            "== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 20:15:07</font> ==<br>\r\n" +
-                            body +
-                            "\r\n== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 21:00:00</font> ==<br>\r\n"
-                            "</body></html>\r\n";
+    const QByteArray page =
+        "<html><body>\r\n<h1>czat</h1>\r\n"
+        "== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 20:15:07</font> ==<br>\r\n" +
+        body +
+        "\r\n== <font color=#0000ff>2005-01-03 </font><font color=#ff00ff> 21:00:00</font> ==<br>\r\n"
+        "</body></html>\r\n";
     const QString path = fuzzDir().filePath(QStringLiteral("czat-2005-01-03.html"));
     textfile::replaceFile(path, page);
     const joining::SearchPage read = joining::ReadSearchPage(path);

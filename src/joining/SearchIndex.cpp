@@ -388,7 +388,8 @@ std::optional<Newest> readNewest(const QStringList &ids)
     if (error.error != QJsonParseError::NoError || header.size() != 3 || !header.at(0).isString() ||
         !header.at(1).isDouble() || !header.at(2).isArray())
         return std::nullopt;
-    Newest newest{header.at(0).toString(), qsizetype(header.at(1).toInteger(-1)), {}, data.sliced(quote + 1, end - quote - 1)};
+    Newest newest{
+        header.at(0).toString(), qsizetype(header.at(1).toInteger(-1)), {}, data.sliced(quote + 1, end - quote - 1)};
     if (newest.older < 0)
         return std::nullopt;
     for (const QJsonValue &entry : header.at(2).toArray()) {
@@ -839,7 +840,8 @@ struct NewPage {
     SearchPage data;
 };
 
-// The newest month with the pages written: in their places, with their words anew. Nothing when its words are not as written.
+// The newest month with the pages written: in their places, with their words anew. Nothing when its words are not as
+// written.
 std::optional<Newest> withPages(const Newest &present, const QList<NewPage> &written)
 {
     Newest newest = present;
@@ -919,8 +921,8 @@ QByteArray DeflateRaw(const QByteArray &bytes, int level)
     if (!compressor)
         qFatal("libdeflate_alloc_compressor failed");
     QByteArray out(qsizetype(libdeflate_deflate_compress_bound(compressor, size_t(bytes.size()))), Qt::Uninitialized);
-    const size_t size =
-        libdeflate_deflate_compress(compressor, bytes.constData(), size_t(bytes.size()), out.data(), size_t(out.size()));
+    const size_t size = libdeflate_deflate_compress(compressor, bytes.constData(), size_t(bytes.size()), out.data(),
+                                                    size_t(out.size()));
     libdeflate_free_compressor(compressor);
     if (size == 0)
         qFatal("libdeflate_deflate_compress failed");
@@ -1104,7 +1106,8 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         for (const NewPage &page : std::as_const(inNewest))
             add(page, newest->pages);
         for (auto it = byYear.begin(); it != byYear.end(); ++it) {
-            auto year = std::find_if(years->begin(), years->end(), [&](const Segment &x) { return x.name == it.key(); });
+            auto year =
+                std::find_if(years->begin(), years->end(), [&](const Segment &x) { return x.name == it.key(); });
             if (year != years->end() && !readPages(*year, m.THIds))
                 return std::nullopt;
             for (const NewPage &page : it.value())

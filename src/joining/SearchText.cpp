@@ -6,7 +6,6 @@
 
 #include <libxml/HTMLparser.h>
 
-
 #include <array>
 #include <cstring>
 #include <vector>
@@ -85,7 +84,7 @@ qsizetype decodeReference(QByteArrayView text, qsizetype at, char32_t &c)
             return 0;
         uint value = 0;
         for (const char d : digits) {
-            const int digit = (d >= '0' && d <= '9')           ? d - '0'
+            const int digit = (d >= '0' && d <= '9')          ? d - '0'
                               : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
                               : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
                                                               : -1;

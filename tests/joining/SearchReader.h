@@ -59,7 +59,8 @@ struct SearchReader {
         // The words' letters other than ASCII ones are written \uXXXX.
         QString words = match.captured(2);
         static const QRegularExpression escape(QStringLiteral(R"(\\u([0-9a-f]{4}))"));
-        for (QRegularExpressionMatch m = escape.match(words); m.hasMatch(); m = escape.match(words, m.capturedStart() + 1))
+        for (QRegularExpressionMatch m = escape.match(words); m.hasMatch();
+             m = escape.match(words, m.capturedStart() + 1))
             words.replace(m.capturedStart(), m.capturedLength(), QChar(char16_t(m.captured(1).toUInt(nullptr, 16))));
         for (const QString &entry : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
@@ -129,8 +130,8 @@ struct SearchReader {
                         return q.startsWith(key.toString()) || key.toString().startsWith(q);
                     }))
                     continue;
-                const QByteArray words = payload(
-                    path(QStringLiteral("search/%1/%2.js").arg(year, joining::SearchFileStem(key.toString()))));
+                const QByteArray words =
+                    payload(path(QStringLiteral("search/%1/%2.js").arg(year, joining::SearchFileStem(key.toString()))));
                 for (qsizetype at = 0; at < words.size();) {
                     const qsizetype end = words.indexOf('\0', at);
                     QSet<int> &set = segment.pagesOfWord[QString::fromUtf8(words.mid(at, end - at))];
@@ -164,7 +165,8 @@ struct SearchReader {
             std::sort(newestFirst.rbegin(), newestFirst.rend());
             for (const int page : newestFirst) {
                 const QString name = segment.pages.at(page).toArray().at(0).toString();
-                const QString dayMonth = segment.pages.at(page).toArray().at(1).toString().left(7); // where its text lies
+                const QString dayMonth =
+                    segment.pages.at(page).toArray().at(1).toString().left(7); // where its text lies
                 // Windows-1250, a character it lacks as byte 2, its number and ";".
                 QString function;
                 const QByteArray stored = payload(

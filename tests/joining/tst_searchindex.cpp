@@ -322,9 +322,10 @@ private Q_SLOTS:
                 continue; // the newest month: the 5th, 10th, 15th
             wednesdays += d % 7 == 3;
             const QByteArray day = date.toString(Qt::ISODate).toLatin1();
-            textfile::replaceFile(QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
-                                  page(day, {"<b>ala:</b> dzie\xf1 " + day + (d % 2 ? " parzysty" : " nieparzysty") + "<br>",
-                                             "<b>ola:</b> &#346;roda &amp; czwartek " + QByteArray::number(d % 7) + "<br>"}));
+            textfile::replaceFile(
+                QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
+                page(day, {"<b>ala:</b> dzie\xf1 " + day + (d % 2 ? " parzysty" : " nieparzysty") + "<br>",
+                           "<b>ola:</b> &#346;roda &amp; czwartek " + QByteArray::number(d % 7) + "<br>"}));
         }
         joining::WriteSearchFiles(f.m);
         const QMap<QString, QByteArray> before = reader().files();
@@ -349,8 +350,11 @@ private Q_SLOTS:
             if (!changed.contains(it.key()))
                 QCOMPARE(updated.value(it.key()), it.value());
         QCOMPARE(reader().hits(QStringLiteral("zupelnie")).size(), names.size());
-        QVERIFY(reader().hits(QStringLiteral("zupelnie")).first().startsWith(QString::fromLatin1(
-            *std::max_element(names.begin(), names.end())))); // the newest page first
+        QVERIFY(reader()
+                    .hits(QStringLiteral("zupelnie"))
+                    .first()
+                    .startsWith(
+                        QString::fromLatin1(*std::max_element(names.begin(), names.end())))); // the newest page first
 
         QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
         joining::WriteSearchFiles(f.m);
@@ -372,7 +376,8 @@ private Q_SLOTS:
         // The newest month's words naming a page it does not have, or out of order.
         for (const QByteArray &damaged :
              {QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-02-10.html\",\"2005-02-10\"]]],\"a:1\");\n"),
-              QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-02-10.html\",\"2005-02-10\"]]],\"b:0 a:0\");\n"),
+              QByteArray(
+                  "zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-02-10.html\",\"2005-02-10\"]]],\"b:0 a:0\");\n"),
               QByteArray("zorvikSearch.newest([\"2005-02\",2,[[\"czat-2005-01-10.html\",\"2005-01-10\"]]],\"a:0\");\n"),
               QByteArray("zorvikSearch.newest([\"2005-02\",2,[]],\"a:0\");")}) {
             textfile::replaceFile(QStringLiteral("search/newest.js"), damaged);
@@ -443,8 +448,8 @@ private Q_SLOTS:
         QTest::newRow("line feed inside a line")
             << QByteArray("a\nb") << QStringLiteral("a b") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("numeric references")
-            << QByteArray("&#321;&#243;d&#x17A; &#X4E2D;&#20013;x &#128512;!") << QStringLiteral("Łódź 中中x \U0001F600!")
-            << QStringList{QStringLiteral("lodz"), QStringLiteral("中中x")};
+            << QByteArray("&#321;&#243;d&#x17A; &#X4E2D;&#20013;x &#128512;!")
+            << QStringLiteral("Łódź 中中x \U0001F600!") << QStringList{QStringLiteral("lodz"), QStringLiteral("中中x")};
         QTest::newRow("reference through a tag")
             << QByteArray("&#3<b>2</b>1;a") << QStringLiteral("Ła") << QStringList{QStringLiteral("la")};
         QTest::newRow("references to no character")
@@ -452,7 +457,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
         QTest::newRow("signs and blanks in a number")
             << QByteArray("&#+65; &#-65; &#123456789; &#x 41;") << QStringLiteral("&#+65; &#-65; &#123456789; &#x 41;")
-            << QStringList{QStringLiteral("65"), QStringLiteral("123456789"), QStringLiteral("x"), QStringLiteral("41")};
+            << QStringList{QStringLiteral("65"), QStringLiteral("123456789"), QStringLiteral("x"),
+                           QStringLiteral("41")};
         QTest::newRow("control characters")
             << QByteArray("a\x01"
                           "b\x1f\x7f&#2;c")
@@ -480,7 +486,8 @@ private Q_SLOTS:
             const int byte = c < 0x20 ? -1 : cp1250::fromUnicode(c);
             stored += byte >= 0 ? QByteArray(1, char(byte)) : "\x02" + QByteArray::number(uint(c)) + ';';
         }
-        QCOMPARE(read.texts, "\x01== 2005-01-03 20:15:07 ==\n" + stored + '\n' + stored + "\n\x01== 2005-01-01 23:59:59 ==\n");
+        QCOMPARE(read.texts,
+                 "\x01== 2005-01-03 20:15:07 ==\n" + stored + '\n' + stored + "\n\x01== 2005-01-01 23:59:59 ==\n");
     }
 };
 
