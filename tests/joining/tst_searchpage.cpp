@@ -217,6 +217,24 @@ private Q_SLOTS:
         QVERIFY(textfile::readAll(QStringLiteral("search/lexicon.js")).size() > 100);
     }
 
+    // A search file gone: the page names it, whether the page or its script reads it.
+    void missingFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("the years' list") << QStringLiteral("pages.js") << QStringLiteral("lodz");
+        QTest::newRow("the newest month") << QStringLiteral("newest.js") << QStringLiteral("hello");
+        QTest::newRow("the lexicon") << QStringLiteral("lexicon.js") << QStringLiteral("lodz");
+    }
+    void missingFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QVERIFY(QFile::remove(f.dataDir + QStringLiteral("/search/") + file));
+        QCOMPARE(search(fileBase(), query).value(QStringLiteral("status")).toString(),
+                 QStringLiteral("The search files are missing: search/%1 could not be read.").arg(file));
+    }
+
     void overHttp()
     {
         // The server runs as an unprivileged user, who must be able to read the site.
