@@ -677,6 +677,14 @@ std::optional<QByteArray> scriptPayload(const QByteArray &script)
     return InflateRaw(QByteArray::fromBase64(script.sliced(start + 1, end - start - 1)));
 }
 
+// The payload of a script that calls zorvikSearch.function.
+std::optional<QByteArray> scriptPayloadOf(const QByteArray &script, const char *function)
+{
+    if (!script.startsWith(QByteArray("zorvikSearch.") + function + '('))
+        return std::nullopt;
+    return scriptPayload(script);
+}
+
 std::optional<QByteArray> readPayload(const QString &path)
 {
     if (!textfile::isFile(path))
@@ -839,6 +847,58 @@ struct NewPage {
     Page page;
     SearchPage data;
 };
+
+// A word of newest.js as it is written back to the word: \uXXXX stands for its unit.
+std::optional<QString> writtenWord(std::string_view written)
+{
+    QString word;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != '\\') {
+            word += QLatin1Char(written[i]);
+            continue;
+        }
+        bool ok = false;
+        const ushort unit = written.size() >= i + 6 && written[i + 1] == 'u'
+                                ? QByteArray(written.data() + i + 2, 4).toUShort(&ok, 16)
+                                : 0;
+        if (!ok)
+            return std::nullopt;
+        word += QChar(unit);
+        i += 5;
+    }
+    return word;
+}
+
+// The newest month's words with the numbers of their pages, each number and offset
+// added: the postings of its pages as pages of a year, after the year's own. Nothing
+// when the words are not as newestData writes them.
+std::optional<Postings> newestPostings(const Newest &newest, int offset)
+{
+    Postings postings;
+    const std::string_view text(newest.words.constData(), size_t(newest.words.size()));
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view entry = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = entry.find(':');
+        const std::optional<QString> word =
+            colon == std::string_view::npos ? std::nullopt : writtenWord(entry.substr(0, colon));
+        if (!word || word->isEmpty())
+            return std::nullopt;
+        QList<int> &pages = postings[*word];
+        for (const QByteArray &number :
+             QByteArray(entry.data() + colon + 1, qsizetype(entry.size() - colon - 1)).split(',')) {
+            bool ok = false;
+            const int page = number.toInt(&ok);
+            if (!ok || page < 0 || page >= newest.pages.size() || (!pages.isEmpty() && page + offset <= pages.last()))
+                return std::nullopt;
+            pages.append(page + offset);
+        }
+    }
+    return postings;
+}
 
 // The newest month with the pages written: in their places, with their words anew. Nothing when its words are not as
 // written.
@@ -1053,6 +1113,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     // Everything is read before anything is written.
     QList<NewPage> inNewest;
     QMap<QString, QList<NewPage>> byYear;
+    QString newMonth; // of written pages after the newest month
     for (const QString &fileName : written) {
         const std::optional<PageName> name = ParsePageName(fileName, m.THIds);
         if (!name || !textfile::isFile(fileName))
@@ -1061,14 +1122,29 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         if (!readPage(page.page, page.data))
             return std::nullopt; // the whole rewrite leaves it out
         const QString month = monthOf(page.page);
-        // A page of a month after the newest one makes the newest month one of its
-        // year's: everything is written anew, as by the whole rewrite.
-        if (month > newest->month)
-            return WriteSearchFiles(m);
-        if (month == newest->month)
+        if (month > newest->month) {
+            // Pages of two months after it, or the first pages of all: everything is
+            // written anew, as by the whole rewrite.
+            if (newest->month.isEmpty() || (!newMonth.isEmpty() && month != newMonth))
+                return WriteSearchFiles(m);
+            newMonth = month;
+        }
+        if (month == newest->month && newMonth.isEmpty())
+            inNewest.append(page);
+        else if (month == newMonth)
             inNewest.append(page);
         else
             byYear[month.left(4)].append(page);
+    }
+    // A page of a month after the newest one makes that month one of its year's: its
+    // pages and their words join the year's, without its pages read again, and the
+    // written pages of the newest month are pages of that year from now on.
+    const bool fold = !newMonth.isEmpty();
+    if (fold) {
+        for (qsizetype i = inNewest.size() - 1; i >= 0; --i)
+            if (monthOf(inNewest.at(i).page) == newest->month)
+                byYear[newest->month.left(4)].prepend(inNewest.takeAt(i));
+        byYear[newest->month.left(4)]; // the year changes even when no page of it was written
     }
 
     // The lexicon stays while the oldest pages it was made from do; else everything is
@@ -1076,7 +1152,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
     // them once the years hold as many pages as the lexicon is made from.
     std::optional<QList<Segment>> years;
     std::optional<Lexicon> lexicon;
-    if (byYear.isEmpty() && newest->older >= kLexiconPagesTo) {
+    if (!fold && byYear.isEmpty() && newest->older >= kLexiconPagesTo) {
         if (!textfile::isFile(SearchFolderName() + QLatin1Char('/') + kListName) || !textfile::isFile(lexiconPath()))
             return std::nullopt;
     } else {
@@ -1098,7 +1174,8 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         const auto add = [&](const NewPage &page, const QList<Page> &segment) {
             writtenPages.insert(page.page.fileName);
             const auto same = [&](const Page &x) { return x.fileName == page.page.fileName; };
-            if (std::none_of(segment.begin(), segment.end(), same))
+            if (std::none_of(segment.begin(), segment.end(), same) &&
+                std::none_of(newest->pages.begin(), newest->pages.end(), same))
                 ++count;
             if (std::none_of(oldest.begin(), oldest.end(), same))
                 oldest.append(page.page);
@@ -1136,6 +1213,16 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         Segment &year = *found;
         if (!readPages(year, m.THIds))
             return std::nullopt;
+        // The newest month that joins its year comes after the year's pages.
+        std::optional<Postings> folded;
+        QList<Page> foldedPages;
+        if (fold && it.key() == newest->month.left(4)) {
+            folded = newestPostings(*newest, int(year.pages.size()));
+            if (!folded)
+                return std::nullopt;
+            foldedPages = newest->pages;
+            year.pages.append(foldedPages);
+        }
         const QList<Page> oldPages = year.pages;
         QSet<QString> writtenNames;
         for (const NewPage &page : it.value())
@@ -1171,6 +1258,11 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
                 }
             }
         }
+        if (folded)
+            for (auto word = folded->begin(); word != folded->end(); ++word)
+                for (const int old : word.value())
+                    if (renumbered.at(old) >= 0)
+                        all[word.key()].append(renumbered.at(old));
         for (const NewPage &page : it.value())
             for (const QString &word : page.data.words)
                 all[word].append(newNumber.value(page.page.fileName));
@@ -1182,10 +1274,26 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
         for (const QString &key : std::as_const(year.keys))
             if (!change.keyed.contains(key))
                 change.keyed.insert(key, {}); // its file goes
+        // The texts of the month that joins its year are stored as tokens from now on;
+        // those of its pages written anew come with them.
+        for (const Page &page : std::as_const(foldedPages)) {
+            if (writtenNames.contains(page.fileName))
+                continue;
+            std::optional<QByteArray> script;
+            try {
+                script = scriptPayloadOf(textfile::readAll(textFilePath(page)), "plain");
+            } catch (const textfile::FileFailure &) {
+            }
+            if (!script)
+                return std::nullopt;
+            change.pages.append({page, {*script, {}}});
+        }
         changes.append(change);
     }
     std::optional<Newest> updated = newest;
-    if (!inNewest.isEmpty() && !(updated = withPages(*newest, inNewest)))
+    if (fold)
+        updated = Newest{newMonth, 0, {}, {}};
+    if (!inNewest.isEmpty() && !(updated = withPages(*updated, inNewest)))
         return std::nullopt;
 
     Writer writer;

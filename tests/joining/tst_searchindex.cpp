@@ -137,6 +137,8 @@ private Q_SLOTS:
             << QList<QByteArray>{"czat-2005-01-03_1.html"} << QStringList{QStringLiteral("search/2005-02/")};
         QTest::newRow("two months") << QList<QByteArray>{"czat-2005-02-10.html", "czat-2005-03-01.html"}
                                     << QStringList{QStringLiteral("search/2005-01/")};
+        QTest::newRow("page of a new year")
+            << QList<QByteArray>{"czat-2006-01-01.html"} << QStringList{QStringLiteral("search/2005-01/")};
     }
     void update()
     {
@@ -315,19 +317,7 @@ private Q_SLOTS:
     void newestMonthOfALargeArchive()
     {
         QFETCH(QList<QByteArray>, names);
-        int wednesdays = 0;
-        for (int d = 0; d < 337; ++d) { // 2004-03-01 to 2005-01-31
-            const QDate date = QDate(2004, 3, 1).addDays(d);
-            if (date.year() == 2005 && date.day() % 5)
-                continue; // the newest month: the 5th, 10th, 15th
-            wednesdays += d % 7 == 3;
-            const QByteArray day = date.toString(Qt::ISODate).toLatin1();
-            textfile::replaceFile(
-                QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
-                page(day, {"<b>ala:</b> dzie\xf1 " + day + (d % 2 ? " parzysty" : " nieparzysty") + "<br>",
-                           "<b>ola:</b> &#346;roda &amp; czwartek " + QByteArray::number(d % 7) + "<br>"}));
-        }
-        joining::WriteSearchFiles(f.m);
+        const int wednesdays = writeLargeArchive();
         const QMap<QString, QByteArray> before = reader().files();
         QCOMPARE(reader().hits(QStringLiteral("sroda 3")).size(), wednesdays);
 
@@ -355,12 +345,69 @@ private Q_SLOTS:
                     .first()
                     .startsWith(
                         QString::fromLatin1(*std::max_element(names.begin(), names.end())))); // the newest page first
+        QVERIFY(equalsWholeRewrite(updated));
+    }
 
-        QVERIFY(QDir(QStringLiteral("search")).removeRecursively());
+    // The first page of a new month: the month before joins its year, its texts stored
+    // as tokens; nothing of the years before changes, nor the lexicon.
+    void newMonthOfALargeArchive()
+    {
+        writeLargeArchive();
+        const QMap<QString, QByteArray> before = reader().files();
+        textfile::replaceFile(QStringLiteral("czat-2005-02-01.html"),
+                              page("2005-02-01", {"<b>nowy:</b> luty zupe\xb3nie nowy<br>"}));
+        const std::optional<joining::SearchOutcome> outcome =
+            joining::UpdateSearchFiles(f.m, {QStringLiteral("czat-2005-02-01.html")});
+        QVERIFY(outcome);
+        QVERIFY(outcome->removed.isEmpty());
+        QVERIFY(outcome->written.contains(QStringLiteral("search/2005-01/p-czat-2005-01-05.js")));
+        QVERIFY(outcome->written.contains(QStringLiteral("search/2005-02/p-czat-2005-02-01.js")));
+        for (const QString &path : outcome->written)
+            QVERIFY2(path == QStringLiteral("search/newest.js") || path == QStringLiteral("search/pages.js") ||
+                         path.startsWith(QStringLiteral("search/2005")),
+                     qPrintable(path));
+        const QMap<QString, QByteArray> updated = reader().files();
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!outcome->written.contains(it.key()))
+                QCOMPARE(updated.value(it.key()), it.value());
+        QCOMPARE(reader().hits(QStringLiteral("luty")),
+                 QStringList{QStringLiteral("czat-2005-02-01.html: nowy: luty zupełnie nowy")});
+        QCOMPARE(reader().hits(QStringLiteral("parzysty 2005")).size(), 3);
+        QVERIFY(equalsWholeRewrite(updated));
+    }
+
+    // The search files made from nothing are these.
+    bool equalsWholeRewrite(const QMap<QString, QByteArray> &files)
+    {
+        if (!QDir(QStringLiteral("search")).removeRecursively())
+            return false;
         joining::WriteSearchFiles(f.m);
-        QCOMPARE(updated.keys(), reader().files().keys());
-        for (auto it = updated.begin(); it != updated.end(); ++it)
-            QVERIFY2(reader().files().value(it.key()) == it.value(), qPrintable(it.key()));
+        const QMap<QString, QByteArray> whole = reader().files();
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            if (files.value(it.key()) != it.value())
+                qWarning("%s differs", qPrintable(it.key()));
+        return files == whole;
+    }
+
+    // Pages from 2004-03-01 to 2005-01-31, in the newest month those of the 5th, 10th
+    // and so on: the years hold more pages than the lexicon is made from. Returns the
+    // number of pages with "sroda 3".
+    int writeLargeArchive()
+    {
+        int wednesdays = 0;
+        for (int d = 0; d < 337; ++d) { // 2004-03-01 to 2005-01-31
+            const QDate date = QDate(2004, 3, 1).addDays(d);
+            if (date.year() == 2005 && date.day() % 5)
+                continue; // the newest month: the 5th, 10th, 15th
+            wednesdays += d % 7 == 3;
+            const QByteArray day = date.toString(Qt::ISODate).toLatin1();
+            textfile::replaceFile(
+                QStringLiteral("czat-%1.html").arg(QString::fromLatin1(day)),
+                page(day, {"<b>ala:</b> dzie\xf1 " + day + (d % 2 ? " parzysty" : " nieparzysty") + "<br>",
+                           "<b>ola:</b> &#346;roda &amp; czwartek " + QByteArray::number(d % 7) + "<br>"}));
+        }
+        joining::WriteSearchFiles(f.m);
+        return wednesdays;
     }
 
     void updateWithoutFilesIsRefused()
