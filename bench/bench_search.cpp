@@ -7,8 +7,10 @@
 //   Page"), which reads only that page's month again;
 // - BM_StageBDay: a day's run of stage B to C (12 pieces of 300 lines, 100 of them
 //   new), the yardstick for
-// - BM_SearchUpdateDay: the search files, as they stood before that run, brought up
-//   to date with the page it wrote (files_written: the files that changed);
+// - BM_SearchUpdateDay/0: the search files, as they stood before that run, brought up
+//   to date with the page it wrote (files_written: the files that changed); /1: the
+//   same page as the first of the next month, whose run makes the month before one of
+//   its year's;
 // - BM_ReadDayPage: the reading of that page, a part of the update;
 // - BM_SearchQuery/rank: a one-word query in headless Chromium (driven by
 //   bench/search_query.py through tests/support/cdp.py), a word of the given frequency
@@ -242,13 +244,15 @@ void BM_StageBDay(benchmark::State &state)
 }
 
 // The files an update may change, as they were before the day's page came.
-QMap<QString, QByteArray> snapshot(const QString &month)
+QMap<QString, QByteArray> snapshot(const QStringList &folders)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
     QStringList paths{QStringLiteral("search/pages.js"), QStringLiteral("search/newest.js")};
-    while (it.hasNext())
-        paths.append(it.next());
+    for (const QString &folder : folders) {
+        QDirIterator it(QStringLiteral("search/") + folder, QDir::Files);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
     for (const QString &path : paths)
         files.insert(path, textfile::readAll(path));
     return files;
@@ -257,14 +261,16 @@ QMap<QString, QByteArray> snapshot(const QString &month)
 // Brings back the files an update changed. A file it made is moved aside, not removed:
 // a day's run makes its text file in a folder where nothing was removed a moment ago,
 // and on ext4 a file made where thousands were just removed waits for a free inode.
-void restore(const QString &month, const QMap<QString, QByteArray> &files, const QDir &aside)
+void restore(const QStringList &folders, const QMap<QString, QByteArray> &files, const QDir &aside)
 {
     static int moved = 0;
-    QDirIterator it(QStringLiteral("search/") + month, QDir::Files);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!files.contains(path))
-            QFile::rename(path, aside.filePath(QString::number(++moved)));
+    for (const QString &folder : folders) {
+        QDirIterator it(QStringLiteral("search/") + folder, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!files.contains(path))
+                QFile::rename(path, aside.filePath(QString::number(++moved)));
+        }
     }
     for (auto file = files.begin(); file != files.end(); ++file)
         if (textfile::readAll(file.key()) != file.value())
@@ -278,28 +284,40 @@ void BM_SearchUpdateDay(benchmark::State &state)
         state.SkipWithError("run BM_StageBDay first");
         return;
     }
-    // The search as it stood before the day's run, which the update brings up to date.
-    const QString month = kRunDay.toString(QStringLiteral("yyyy-MM"));
-    const QString hidden = dayPageName() + QStringLiteral(".away");
-    QFile::rename(dayPageName(), hidden);
+    // The page the update takes in: the day's, or the same as the first of the next
+    // month, whose run makes the newest month one of its year's.
+    QString page = dayPageName();
+    QStringList folders{kRunDay.toString(QStringLiteral("yyyy-MM"))};
+    if (state.range(0)) {
+        const QDate first = QDate(kRunDay.year(), kRunDay.month(), 1).addMonths(1);
+        page = dayrun::dayPageName(first);
+        QFile::copy(dayPageName(), page);
+        folders += {first.toString(QStringLiteral("yyyy-MM")), kRunDay.toString(QStringLiteral("yyyy"))};
+    }
+    // The search as it stood before that run, which the update brings up to date.
+    const QString hidden = page + QStringLiteral(".away");
+    QFile::rename(page, hidden);
     joining::WriteSearchFiles(f.m);
-    QFile::rename(hidden, dayPageName());
-    const QMap<QString, QByteArray> before = snapshot(month);
+    QFile::rename(hidden, page);
+    const QMap<QString, QByteArray> before = snapshot(folders);
     QDir aside(f.dir.filePath(QStringLiteral("aside")));
     aside.mkpath(QStringLiteral("."));
     qsizetype files = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        restore(month, before, aside);
+        restore(folders, before, aside);
         state.ResumeTiming();
-        const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, {dayPageName()});
+        const std::optional<joining::SearchOutcome> outcome = joining::UpdateSearchFiles(f.m, {page});
         if (!outcome)
             state.SkipWithError("the search files could not be updated");
         else
             files = outcome->written.size() + outcome->removed.size();
     }
     state.counters["files_written"] = double(files);
+    restore(folders, before, aside);
     aside.removeRecursively();
+    if (page != dayPageName())
+        QFile::remove(page);
 }
 
 // The part of the update that reads the day's page.
@@ -353,7 +371,7 @@ void BM_SearchQuery(benchmark::State &state)
 BENCHMARK(BM_SearchWriteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SearchRewriteOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageBDay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchUpdateDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchUpdateDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDayPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchQuery)
     ->Arg(19000)
