@@ -235,15 +235,23 @@ QString textFilePath(const Page &page)
 void appendJsText(QByteArray &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 6); // the most it can take
+    char *at = out.data() + start;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\' && u != '<' && u != '>') {
-            out += char(u);
+            *at++ = char(u);
         } else {
-            const char escape[] = {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
-            out.append(escape, sizeof escape);
+            *at++ = '\\';
+            *at++ = 'u';
+            *at++ = hex[u >> 12];
+            *at++ = hex[(u >> 8) & 15];
+            *at++ = hex[(u >> 4) & 15];
+            *at++ = hex[u & 15];
         }
     }
+    out.truncate(at - out.constData());
 }
 
 // A JavaScript string literal in ASCII.
