@@ -69,8 +69,9 @@ var zorvikSearch = (function () {
     // the browser's other processes.
     var stream = new DecompressionStream("deflate-raw");
     var writer = stream.writable.getWriter();
-    writer.write(bytes);
-    writer.close();
+    // Damaged data fails the reading below as well, which reports it.
+    writer.write(bytes).catch(function () {});
+    writer.close().catch(function () {});
     var reader = stream.readable.getReader();
     var parts = [], size = 0;
     function next() {

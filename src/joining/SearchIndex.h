@@ -45,10 +45,11 @@ struct SearchOutcome {
 SearchOutcome WriteSearchFiles(const Module1 &m);
 
 // After a run of stage B to C that wrote the pages named in written: only those pages
-// are read, and only the files they touch (their texts, newest.js, and for a page of
-// an earlier year that year's word files and the list) are written; everything else
-// stays as it is. A page of a month after the newest one writes everything anew. Returns nullopt,
-// having written nothing, when the present search files cannot be read.
+// are read, and only the files they touch are written (their texts and newest.js; for
+// a page of an earlier year that year's word files and the list; on a new month's
+// first run also the word files of the year the month before joins, and that month's
+// texts); everything else stays as it is. Returns nullopt, having written nothing,
+// when the present search files cannot be read.
 std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringList &written);
 
 // The name a word, a month or a page has in search/: ASCII letters, digits, "." and
