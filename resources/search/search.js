@@ -440,6 +440,7 @@ var zorvikSearch = (function () {
       });
       return yearList;
     });
+    years.catch(function () {}); // a failure shows where the years are needed
     return newest.then(function (segments) {
       // The segments' word files are read newest first, a few ahead of need, and their
       // pages queued; the pages' texts likewise. The first year's files and the first
