@@ -1137,9 +1137,7 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
                 return WriteSearchFiles(m);
             newMonth = month;
         }
-        if (month == newest->month && newMonth.isEmpty())
-            inNewest.append(page);
-        else if (month == newMonth)
+        if (month == newest->month || month == newMonth)
             inNewest.append(page);
         else
             byYear[month.left(4)].append(page);
