@@ -217,6 +217,19 @@ private Q_SLOTS:
         QVERIFY(textfile::readAll(QStringLiteral("search/lexicon.js")).size() > 100);
     }
 
+    // Hits only in a year behind others without any: the years are read on until one
+    // holds them, and the count is final.
+    void hitsOnlyInAnOlderYear()
+    {
+        JoiningFixture::writeData(QStringLiteral("czat-2003-05-05.html"), page({"<b>ola:</b> zebra w zoo<br>"}));
+        JoiningFixture::writeData(QStringLiteral("czat-2004-06-06.html"), page({"<b>ola:</b> lew w zoo<br>"}));
+        joining::WriteIndexPage(f.m, "2026-01-01");
+        const QJsonObject results = search(fileBase(), QStringLiteral("zebra"));
+        QCOMPARE(results.value(QStringLiteral("status")).toString(), QStringLiteral("1 hit for \u201Czebra\u201D."));
+        QCOMPARE(strings(results.value(QStringLiteral("hits"))),
+                 QStringList{QStringLiteral("2003-05-05 ola: [zebra] w zoo")});
+    }
+
     // A search file gone: the page names it, whether the page or its script reads it.
     void missingFile_data()
     {
