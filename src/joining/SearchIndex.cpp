@@ -765,18 +765,6 @@ bool textsUpToDate(const QList<Page> &listed, const QList<Page> &pages)
     return true;
 }
 
-// A year whose pages are those the list names, none changed since its texts were
-// written and every word file there, is kept as it stands: "Create Index Page" then
-// reads only the segments that changed, as the index reads only the pages that did.
-bool yearUnchanged(Segment &listed, const QList<Page> &pages, const QStringList &ids)
-{
-    if (!listed.listed.isEmpty() && !readPages(listed, ids))
-        return false;
-    return textsUpToDate(listed.pages, pages) &&
-           std::all_of(listed.keys.begin(), listed.keys.end(),
-                       [&](const QString &key) { return textfile::isFile(wordFilePath(listed.name, key)); });
-}
-
 QList<Page> pagesInFolder(const QStringList &ids)
 {
     QList<Page> pages;
@@ -948,6 +936,140 @@ bool readPage(const Page &page, SearchPage &data)
         return false; // the index reports it
     }
 }
+// A year's word files and texts after pages of it were written.
+struct YearChange {
+    QMap<QString, Postings> keyed; // by key; an empty one: its file goes
+    QList<NewPage> pages;          // whose texts are written
+};
+
+// The year (its pages read from the list) with the pages written in their places, and
+// the newest month that joins it after its own pages when joining is given: its words
+// read from its files, its texts (the joining month's) and the written pages' words
+// added. Nothing when its files cannot be read.
+std::optional<YearChange> changeYear(Segment &year, const QList<NewPage> &written, const Newest *joining)
+{
+    std::optional<Postings> folded;
+    QList<Page> foldedPages;
+    if (joining) {
+        folded = newestPostings(*joining, int(year.pages.size()));
+        if (!folded)
+            return std::nullopt;
+        foldedPages = joining->pages;
+        year.pages.append(foldedPages);
+    }
+    const QList<Page> oldPages = year.pages;
+    QSet<QString> writtenNames;
+    for (const NewPage &page : written)
+        writtenNames.insert(page.page.fileName);
+    for (const NewPage &page : written) {
+        if (std::none_of(year.pages.begin(), year.pages.end(),
+                         [&](const Page &x) { return x.fileName == page.page.fileName; }))
+            year.pages.append(page.page);
+    }
+    std::stable_sort(year.pages.begin(), year.pages.end(), olderFirst);
+    QHash<QString, int> newNumber;
+    for (int i = 0; i < year.pages.size(); ++i)
+        newNumber.insert(year.pages.at(i).fileName, i);
+    QList<int> renumbered; // old number -> new, -1 for a page written anew
+    for (const Page &page : oldPages)
+        renumbered.append(writtenNames.contains(page.fileName) ? -1 : newNumber.value(page.fileName));
+
+    // A year's keys depend on all its words, so all its files are read.
+    YearChange change{{}, written};
+    Postings all;
+    for (const QString &key : std::as_const(year.keys)) {
+        const std::optional<QByteArray> data = readPayload(wordFilePath(year.name, key));
+        const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
+        if (!present)
+            return std::nullopt;
+        for (auto word = present->begin(); word != present->end(); ++word) {
+            QList<int> &pages = all[word.key()];
+            for (const int old : word.value()) {
+                if (old < 0 || old >= renumbered.size())
+                    return std::nullopt;
+                if (renumbered.at(old) >= 0)
+                    pages.append(renumbered.at(old));
+            }
+        }
+    }
+    if (folded)
+        for (auto word = folded->begin(); word != folded->end(); ++word)
+            for (const int old : word.value())
+                if (renumbered.at(old) >= 0)
+                    all[word.key()].append(renumbered.at(old));
+    for (const NewPage &page : written)
+        for (const QString &word : page.data.words)
+            all[word].append(newNumber.value(page.page.fileName));
+    for (auto word = all.begin(); word != all.end();) {
+        std::sort(word->begin(), word->end());
+        word = word->isEmpty() ? all.erase(word) : std::next(word);
+    }
+    change.keyed = byKey(all);
+    for (const QString &key : std::as_const(year.keys))
+        if (!change.keyed.contains(key))
+            change.keyed.insert(key, {}); // its file goes
+    // The texts of the month that joins its year are stored as tokens from now on;
+    // those of its pages written anew come with them.
+    for (const Page &page : std::as_const(foldedPages)) {
+        if (writtenNames.contains(page.fileName))
+            continue;
+        std::optional<QByteArray> script;
+        try {
+            script = scriptPayloadOf(textfile::readAll(textFilePath(page)), "plain");
+        } catch (const textfile::FileFailure &) {
+        }
+        if (!script)
+            return std::nullopt;
+        change.pages.append({page, {*script, {}}});
+    }
+    return change;
+}
+
+// Writes a year's change and brings its keys up to date.
+void writeYearChange(Writer &writer, Segment &year, const YearChange &change, const Lexicon &lexicon)
+{
+    for (const NewPage &page : change.pages)
+        writer.putText(page.page, page.data, lexicon);
+    for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
+        if (it.value().isEmpty()) {
+            writer.remove(wordFilePath(year.name, it.key()));
+            year.keys.removeAll(it.key());
+            continue;
+        }
+        writer.putWords(year.name, it.key(), it.value());
+        if (!year.keys.contains(it.key()))
+            year.keys.append(it.key());
+    }
+    year.keys.sort();
+}
+
+// The pages of a year that changed since their texts were written, read again: when
+// the year's pages are those the list names and every word file is there. Nothing
+// when the year must be read whole.
+std::optional<QList<NewPage>> changedPages(Segment &listed, const QList<Page> &pages, const QStringList &ids)
+{
+    if (!listed.listed.isEmpty() && !readPages(listed, ids))
+        return std::nullopt;
+    if (listed.pages.size() != pages.size() ||
+        std::any_of(listed.keys.begin(), listed.keys.end(),
+                    [&](const QString &key) { return !textfile::isFile(wordFilePath(listed.name, key)); }))
+        return std::nullopt;
+    QList<NewPage> changed;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const Page &page = pages.at(i);
+        if (listed.pages.at(i).fileName != page.fileName)
+            return std::nullopt;
+        const QFileInfo text(textFilePath(page));
+        if (text.isFile() && QFileInfo(page.fileName).lastModified() < text.lastModified())
+            continue;
+        NewPage read{page, {}};
+        if (!readPage(page, read.data))
+            return std::nullopt;
+        changed.append(read);
+    }
+    return changed;
+}
+
 } // namespace
 
 QString SearchPageName()
@@ -1064,11 +1186,20 @@ SearchOutcome WriteSearchFiles(const Module1 &m)
             continue;
         }
 
-        if (Segment *kept = present.contains(name) ? &present[name] : nullptr;
-            kept && yearUnchanged(*kept, segmentPages, m.THIds)) {
-            writer.keep(*kept);
-            years.append(*kept);
-            continue;
+        // A year of the same pages as the list names: only those changed since their texts
+        // were written are read again, as the index reads only the pages that changed.
+        if (Segment *kept = present.contains(name) ? &present[name] : nullptr; kept) {
+            if (const std::optional<QList<NewPage>> changed = changedPages(*kept, segmentPages, m.THIds)) {
+                Segment year = *kept;
+                std::optional<YearChange> change;
+                if (changed->isEmpty() || (change = changeYear(year, *changed, nullptr))) {
+                    writer.keep(year);
+                    if (change)
+                        writeYearChange(writer, year, *change, lexicon);
+                    years.append(year);
+                    continue;
+                }
+            }
         }
         Segment year{name, {}, {}, {}};
         Postings postings;
@@ -1204,97 +1335,20 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
             return WriteSearchFiles(m);
     }
 
-    struct YearChange {
-        qsizetype year;
-        QMap<QString, Postings> keyed;
-        QList<NewPage> pages;
-    };
-    QList<YearChange> changes;
+    QList<std::pair<qsizetype, YearChange>> changes; // by the year's place in the list
     for (auto it = byYear.begin(); it != byYear.end(); ++it) {
         auto found = std::find_if(years->begin(), years->end(), [&](const Segment &x) { return x.name == it.key(); });
         if (found == years->end())
             found = years->insert(std::upper_bound(years->begin(), years->end(), it.key(),
                                                    [](const QString &key, const Segment &x) { return key < x.name; }),
                                   Segment{it.key(), {}, {}, {}});
-        Segment &year = *found;
-        if (!readPages(year, m.THIds))
+        if (!readPages(*found, m.THIds))
             return std::nullopt;
-        // The newest month that joins its year comes after the year's pages.
-        std::optional<Postings> folded;
-        QList<Page> foldedPages;
-        if (fold && it.key() == newest->month.left(4)) {
-            folded = newestPostings(*newest, int(year.pages.size()));
-            if (!folded)
-                return std::nullopt;
-            foldedPages = newest->pages;
-            year.pages.append(foldedPages);
-        }
-        const QList<Page> oldPages = year.pages;
-        QSet<QString> writtenNames;
-        for (const NewPage &page : it.value())
-            writtenNames.insert(page.page.fileName);
-        for (const NewPage &page : it.value()) {
-            if (std::none_of(year.pages.begin(), year.pages.end(),
-                             [&](const Page &x) { return x.fileName == page.page.fileName; }))
-                year.pages.append(page.page);
-        }
-        std::stable_sort(year.pages.begin(), year.pages.end(), olderFirst);
-        QHash<QString, int> newNumber;
-        for (int i = 0; i < year.pages.size(); ++i)
-            newNumber.insert(year.pages.at(i).fileName, i);
-        QList<int> renumbered; // old number -> new, -1 for a page written anew
-        for (const Page &page : oldPages)
-            renumbered.append(writtenNames.contains(page.fileName) ? -1 : newNumber.value(page.fileName));
-
-        // A year's keys depend on all its words, so all its files are read.
-        YearChange change{found - years->begin(), {}, it.value()};
-        Postings all;
-        for (const QString &key : std::as_const(year.keys)) {
-            const std::optional<QByteArray> data = readPayload(wordFilePath(year.name, key));
-            const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
-            if (!present)
-                return std::nullopt;
-            for (auto word = present->begin(); word != present->end(); ++word) {
-                QList<int> &pages = all[word.key()];
-                for (const int old : word.value()) {
-                    if (old < 0 || old >= renumbered.size())
-                        return std::nullopt;
-                    if (renumbered.at(old) >= 0)
-                        pages.append(renumbered.at(old));
-                }
-            }
-        }
-        if (folded)
-            for (auto word = folded->begin(); word != folded->end(); ++word)
-                for (const int old : word.value())
-                    if (renumbered.at(old) >= 0)
-                        all[word.key()].append(renumbered.at(old));
-        for (const NewPage &page : it.value())
-            for (const QString &word : page.data.words)
-                all[word].append(newNumber.value(page.page.fileName));
-        for (auto word = all.begin(); word != all.end();) {
-            std::sort(word->begin(), word->end());
-            word = word->isEmpty() ? all.erase(word) : std::next(word);
-        }
-        change.keyed = byKey(all);
-        for (const QString &key : std::as_const(year.keys))
-            if (!change.keyed.contains(key))
-                change.keyed.insert(key, {}); // its file goes
-        // The texts of the month that joins its year are stored as tokens from now on;
-        // those of its pages written anew come with them.
-        for (const Page &page : std::as_const(foldedPages)) {
-            if (writtenNames.contains(page.fileName))
-                continue;
-            std::optional<QByteArray> script;
-            try {
-                script = scriptPayloadOf(textfile::readAll(textFilePath(page)), "plain");
-            } catch (const textfile::FileFailure &) {
-            }
-            if (!script)
-                return std::nullopt;
-            change.pages.append({page, {*script, {}}});
-        }
-        changes.append(change);
+        const bool joins = fold && it.key() == newest->month.left(4);
+        std::optional<YearChange> change = changeYear(*found, it.value(), joins ? &*newest : nullptr);
+        if (!change)
+            return std::nullopt;
+        changes.append({found - years->begin(), *change});
     }
     std::optional<Newest> updated = newest;
     if (fold)
@@ -1304,22 +1358,8 @@ std::optional<SearchOutcome> UpdateSearchFiles(const Module1 &m, const QStringLi
 
     Writer writer;
     writer.putPageAndScript();
-    for (YearChange &change : changes) {
-        Segment &year = (*years)[change.year];
-        for (const NewPage &page : std::as_const(change.pages))
-            writer.putText(page.page, page.data, *lexicon);
-        for (auto it = change.keyed.begin(); it != change.keyed.end(); ++it) {
-            if (it.value().isEmpty()) {
-                writer.remove(wordFilePath(year.name, it.key()));
-                year.keys.removeAll(it.key());
-                continue;
-            }
-            writer.putWords(year.name, it.key(), it.value());
-            if (!year.keys.contains(it.key()))
-                year.keys.append(it.key());
-        }
-        year.keys.sort();
-    }
+    for (const auto &[year, change] : std::as_const(changes))
+        writeYearChange(writer, (*years)[year], change, *lexicon);
     if (!changes.isEmpty()) {
         writer.putList(*years);
         updated->older = pageCount(*years);

@@ -213,6 +213,32 @@ private Q_SLOTS:
                               QStringLiteral("czat-2005-02-10.html: ola: nowy")}));
     }
 
+    // A page of a year changed in place: the whole rewrite reads that page again and
+    // no other page of its year (one changed behind its back keeps its old words), and
+    // gives what a rewrite from nothing gives for that page.
+    void wholeRewriteReadsChangedPagesOfAYear()
+    {
+        writePages();
+        textfile::replaceFile(QStringLiteral("czat-2005-03-01.html"), page("2005-03-01", {"<b>ola:</b> marzec<br>"}));
+        joining::WriteSearchFiles(f.m);
+        const QDateTime unchanged = QFileInfo(QStringLiteral("czat-2005-01-03.html")).lastModified();
+        textfile::replaceFile(QStringLiteral("czat-2005-01-03.html"), page("2005-01-03", {"<b>ola:</b> ukryty<br>"}));
+        QFile behind(QStringLiteral("czat-2005-01-03.html"));
+        QVERIFY(behind.open(QIODevice::ReadWrite) && behind.setFileTime(unchanged, QFileDevice::FileModificationTime));
+        behind.close();
+        textfile::replaceFile(QStringLiteral("czat-2005-02-10.html"), page("2005-02-10", {"<b>ola:</b> nowy<br>"}));
+
+        const joining::SearchOutcome outcome = joining::WriteSearchFiles(f.m);
+        QVERIFY(outcome.written.contains(QStringLiteral("search/2005-02/p-czat-2005-02-10.js")));
+        for (const QString &path : outcome.written + outcome.removed)
+            QVERIFY2(!path.startsWith(QStringLiteral("search/2005-01/")) &&
+                         !path.startsWith(QStringLiteral("search/2005-03/")),
+                     qPrintable(path));
+        QCOMPARE(reader().hits(QStringLiteral("nowy")), QStringList{QStringLiteral("czat-2005-02-10.html: ola: nowy")});
+        QCOMPARE(reader().hits(QStringLiteral("world")), QStringList{kEwa}); // not read again
+        QCOMPARE(reader().hits(QStringLiteral("ukryty")), QStringList());
+    }
+
     // From 64 pages on, the texts' frequent tokens are numbers into a lexicon made from
     // the oldest pages: a run that writes newer pages leaves it and the other texts
     // alone; one that writes one of those pages writes everything anew. Both give what
