@@ -39,7 +39,7 @@ const QString kListName = QStringLiteral("pages.js");
 const QString kScriptName = QStringLiteral("search.js");
 const QString kLexiconName = QStringLiteral("lexicon.js");
 
-// The texts are stored as tokens: the runs of word bytes (ASCII letters and digits, and
+// The years' texts are stored as tokens: the runs of word bytes (ASCII letters and digits, and
 // every byte from 0x80) and the runs of other bytes, a single blank between two word
 // runs left out. A token of the lexicon is its number (below 192 one byte, else two:
 // 192 + the high bits and the low byte of the number less 192); any other is byte 0
@@ -474,7 +474,8 @@ void appendDecimal(QByteArray &out, int value)
 
 // The month's words after some of its pages were written: renumbered gives each page
 // that was there its new number, or -1 for one written anew, whose words come again in
-// added (sorted). Nothing when present is not as newestData writes it for oldPages pages.
+// added (sorted). Nothing when present is not as newestData writes it for as many
+// pages as renumbered has.
 std::optional<QByteArray> mergeNewestWords(QByteArrayView present, const QList<int> &renumbered,
                                            const AddedWords &added)
 {
