@@ -26,9 +26,8 @@ RESULT = """({start: +document.body.dataset.startMs, first: +document.body.datas
 
 
 def open_and_wait(browser, session, url, wait, deadline):
-    browser.call("Page.navigate", {"url": url}, session, deadline)
-    cdp.wait_for(browser, session, "document.readyState === 'complete' && location.href === " + json.dumps(url)
-                 + " && Boolean(" + wait + ")", deadline)
+    """Opens url after another page: the page has loaded when its address is url."""
+    cdp.open_page(browser, session, url, wait, deadline, landed="location.href === " + json.dumps(url))
 
 
 def main():

@@ -897,30 +897,42 @@ std::optional<Postings> newestPostings(const Newest &newest, int offset)
     return postings;
 }
 
+// A segment's pages with the written ones in their places, oldest first: each page's
+// number, and for each page that was there its new number, or -1 for one written anew.
+struct Placed {
+    QHash<QString, int> number;
+    QList<int> renumbered;
+};
+
+Placed placeWritten(QList<Page> &pages, const QList<NewPage> &written)
+{
+    const QList<Page> oldPages = pages;
+    QSet<QString> writtenNames;
+    for (const NewPage &page : written) {
+        writtenNames.insert(page.page.fileName);
+        if (std::none_of(pages.begin(), pages.end(), [&](const Page &x) { return x.fileName == page.page.fileName; }))
+            pages.append(page.page);
+    }
+    std::stable_sort(pages.begin(), pages.end(), olderFirst);
+    Placed placed;
+    for (int i = 0; i < pages.size(); ++i)
+        placed.number.insert(pages.at(i).fileName, i);
+    for (const Page &page : oldPages)
+        placed.renumbered.append(writtenNames.contains(page.fileName) ? -1 : placed.number.value(page.fileName));
+    return placed;
+}
+
 // The newest month with the pages written: in their places, with their words anew. Nothing when its words are not as
 // written.
 std::optional<Newest> withPages(const Newest &present, const QList<NewPage> &written)
 {
     Newest newest = present;
-    QSet<QString> writtenNames;
-    for (const NewPage &page : written) {
-        writtenNames.insert(page.page.fileName);
-        if (std::none_of(newest.pages.begin(), newest.pages.end(),
-                         [&](const Page &x) { return x.fileName == page.page.fileName; }))
-            newest.pages.append(page.page);
-    }
-    std::stable_sort(newest.pages.begin(), newest.pages.end(), olderFirst);
-    QHash<QString, int> number;
-    for (int i = 0; i < newest.pages.size(); ++i)
-        number.insert(newest.pages.at(i).fileName, i);
-    QList<int> renumbered; // old number -> new, -1 for a page written anew
-    for (const Page &page : present.pages)
-        renumbered.append(writtenNames.contains(page.fileName) ? -1 : number.value(page.fileName));
+    const Placed placed = placeWritten(newest.pages, written);
     AddedWords added;
     for (const NewPage &page : written)
-        added.add(page.data.words, number.value(page.page.fileName));
+        added.add(page.data.words, placed.number.value(page.page.fileName));
     added.sort();
-    std::optional<QByteArray> words = mergeNewestWords(present.words, renumbered, added);
+    std::optional<QByteArray> words = mergeNewestWords(present.words, placed.renumbered, added);
     if (!words)
         return std::nullopt;
     newest.words = *words;
@@ -949,58 +961,42 @@ struct YearChange {
 // added. Nothing when its files cannot be read.
 std::optional<YearChange> changeYear(Segment &year, const QList<NewPage> &written, const Newest *joining)
 {
-    std::optional<Postings> folded;
-    QList<Page> foldedPages;
-    if (joining) {
-        folded = newestPostings(*joining, int(year.pages.size()));
-        if (!folded)
-            return std::nullopt;
-        foldedPages = joining->pages;
-        year.pages.append(foldedPages);
-    }
-    const QList<Page> oldPages = year.pages;
-    QSet<QString> writtenNames;
-    for (const NewPage &page : written)
-        writtenNames.insert(page.page.fileName);
-    for (const NewPage &page : written) {
-        if (std::none_of(year.pages.begin(), year.pages.end(),
-                         [&](const Page &x) { return x.fileName == page.page.fileName; }))
-            year.pages.append(page.page);
-    }
-    std::stable_sort(year.pages.begin(), year.pages.end(), olderFirst);
-    QHash<QString, int> newNumber;
-    for (int i = 0; i < year.pages.size(); ++i)
-        newNumber.insert(year.pages.at(i).fileName, i);
-    QList<int> renumbered; // old number -> new, -1 for a page written anew
-    for (const Page &page : oldPages)
-        renumbered.append(writtenNames.contains(page.fileName) ? -1 : newNumber.value(page.fileName));
-
-    // A year's keys depend on all its words, so all its files are read.
-    YearChange change{{}, written};
-    Postings all;
+    // A year's keys depend on all its words, so all its files are read; the month that
+    // joins it brings its own.
+    QList<Postings> present;
     for (const QString &key : std::as_const(year.keys)) {
         const std::optional<QByteArray> data = readPayload(wordFilePath(year.name, key));
-        const std::optional<Postings> present = data ? decodeWords(*data) : std::nullopt;
-        if (!present)
+        const std::optional<Postings> words = data ? decodeWords(*data) : std::nullopt;
+        if (!words)
             return std::nullopt;
-        for (auto word = present->begin(); word != present->end(); ++word) {
+        present.append(*words);
+    }
+    const qsizetype firstJoining = year.pages.size();
+    if (joining) {
+        const std::optional<Postings> words = newestPostings(*joining, int(firstJoining));
+        if (!words)
+            return std::nullopt;
+        present.append(*words);
+        year.pages.append(joining->pages);
+    }
+    const Placed placed = placeWritten(year.pages, written);
+
+    YearChange change{{}, written};
+    Postings all;
+    for (const Postings &words : std::as_const(present)) {
+        for (auto word = words.begin(); word != words.end(); ++word) {
             QList<int> &pages = all[word.key()];
             for (const int old : word.value()) {
-                if (old < 0 || old >= renumbered.size())
+                if (old < 0 || old >= placed.renumbered.size())
                     return std::nullopt;
-                if (renumbered.at(old) >= 0)
-                    pages.append(renumbered.at(old));
+                if (placed.renumbered.at(old) >= 0)
+                    pages.append(placed.renumbered.at(old));
             }
         }
     }
-    if (folded)
-        for (auto word = folded->begin(); word != folded->end(); ++word)
-            for (const int old : word.value())
-                if (renumbered.at(old) >= 0)
-                    all[word.key()].append(renumbered.at(old));
     for (const NewPage &page : written)
         for (const QString &word : page.data.words)
-            all[word].append(newNumber.value(page.page.fileName));
+            all[word].append(placed.number.value(page.page.fileName));
     for (auto word = all.begin(); word != all.end();) {
         std::sort(word->begin(), word->end());
         word = word->isEmpty() ? all.erase(word) : std::next(word);
@@ -1011,8 +1007,9 @@ std::optional<YearChange> changeYear(Segment &year, const QList<NewPage> &writte
             change.keyed.insert(key, {}); // its file goes
     // The texts of the month that joins its year are stored as tokens from now on;
     // those of its pages written anew come with them.
-    for (const Page &page : std::as_const(foldedPages)) {
-        if (writtenNames.contains(page.fileName))
+    for (qsizetype i = 0; joining && i < joining->pages.size(); ++i) {
+        const Page &page = joining->pages.at(i);
+        if (placed.renumbered.at(firstJoining + i) < 0)
             continue;
         std::optional<QByteArray> script;
         try {

@@ -103,6 +103,15 @@ def wait_for(browser, session, condition, deadline):
         time.sleep(0.02)
 
 
+def open_page(browser, session, url, wait, deadline, landed="location.href !== 'about:blank'"):
+    """Opens url and returns when the page has loaded (landed holds: the first page
+    left about:blank; a page opened after another can tell by its address) and wait
+    holds."""
+    browser.call("Page.navigate", {"url": url}, session, deadline)
+    wait_for(browser, session, "document.readyState === 'complete' && " + landed + " && Boolean(" + wait + ")",
+             deadline)
+
+
 def main():
     chromium, profile, url, wait, expression = sys.argv[1:6]
     timeout = float(sys.argv[6]) if len(sys.argv) > 6 else 30
@@ -110,10 +119,7 @@ def main():
     browser = Browser(chromium, profile)
     try:
         session = attach_to_page(browser, deadline)
-        browser.call("Page.navigate", {"url": url}, session, deadline)
-        wait_for(browser, session,
-                 "document.readyState === 'complete' && location.href !== 'about:blank' && Boolean(" + wait + ")",
-                 deadline)
+        open_page(browser, session, url, wait, deadline)
         print(json.dumps(evaluate(browser, session, expression, deadline)))
     except Exception as error:
         print("cdp.py: " + str(error), file=sys.stderr)
